@@ -1,0 +1,440 @@
+#include "mainwindow/TFmMain.h"
+
+#include "components/TFileNameEdit.h"
+#include "editor/ParamListModel.h"
+#include "mainwindow/ParamValueDelegate.h"
+#include "mainwindow/RadioGroup.h"
+#include "mainwindow/TSpeedForm.h"
+#include "mainwindow/ToolImages.h"
+#include "platform/KavorError.h"
+#include "platform/ProgramSettings.h"
+#include "platform/Prompter.h"
+#include "platform/Registry.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace {
+
+QFont verdana(bool bold = false) {
+    // Where Verdana is missing the font configuration substitutes its nearest match.
+    QFont font(QStringLiteral("Verdana"));
+    font.setPixelSize(14);
+    font.setBold(bold);
+    return font;
+}
+
+QAction* makeAction(QObject* owner, const QString& caption, const QString& hint, int imageIndex, const QIcon& icon) {
+    auto* action = new QAction(icon, caption, owner);
+    // Buttons show the caption as it stands, "..." included.
+    action->setIconText(caption);
+    action->setToolTip(hint);
+    action->setStatusTip(hint);
+    action->setProperty("imageIndex", imageIndex);
+    return action;
+}
+
+} // namespace
+
+TFmMain::TFmMain(Prompter& prompter, QWidget* parent)
+    : QMainWindow(parent), m_prompter(prompter), m_model(new ParamListModel(this)),
+      m_delegate(new ParamValueDelegate(m_model, this)) {
+    for (int i = 0; i < ToolImages::Count; ++i)
+        m_images[i] = ToolImages::image(i);
+    setFont(verdana());
+    // The designed client area is 684 x 442; the smallest window is 700 x 300 with its frame.
+    resize(684, 442);
+    setMinimumSize(684, 266);
+
+    createActions();
+    createToolBar();
+    createList();
+    createSetupPanel();
+    statusBar()->setSizeGripEnabled(true);
+
+    // A failing step (a broken setting, a damaged default) is reported and skips the rest of the set-up;
+    // the window still opens.
+    try {
+        FormCreate();
+    } catch (const KavorError& e) {
+        m_prompter.showError(e.text());
+    } catch (const std::exception& e) {
+        m_prompter.showError(QString::fromLocal8Bit(e.what()));
+    }
+}
+
+TFmMain::~TFmMain() {
+    // The tree and its editor go down with the window's children, after this object stopped being a TFmMain.
+    m_delegate->disconnect(this);
+    m_model->disconnect(this);
+    FormDestroy();
+}
+
+void TFmMain::createActions() {
+    ActLoadConf = makeAction(this, QStringLiteral("Загрузить конфигурацию..."),
+                             QStringLiteral("Загрузить конфигурацию"), 4, m_images[4]);
+    ActSaveConf = makeAction(this, QStringLiteral("Сохранить конфигурацию"), QStringLiteral("Сохранить конфигурацию"),
+                             2, m_images[2]);
+    ActSaveAsConf = makeAction(this, QStringLiteral("Сохранить конфигурацию как..."),
+                               QStringLiteral("Сохранить конфигурацию как"), 3, m_images[3]);
+    ActFix = makeAction(this, QString(), QStringLiteral("Фиксировать конфигурацию"), 0, m_images[0]);
+    ActRead = makeAction(this, QStringLiteral("Считать"), QStringLiteral("Чтение конфигурации из коммуникатора"), 6,
+                         m_images[6]);
+    ActWrite = makeAction(this, QStringLiteral("Записать..."), QStringLiteral("Запись конфигурации в коммуникатор"), 5,
+                          m_images[5]);
+    ActSetup = makeAction(this, QStringLiteral("Настройки..."), QStringLiteral("Настройки программы"), 7, m_images[7]);
+    ActJournal =
+        makeAction(this, QStringLiteral("Журнал..."), QStringLiteral("Чтение журнала устройства"), 8, m_images[8]);
+    ActMACAddr = makeAction(this, QStringLiteral("Запись/Чтение MAC-адреса"),
+                            QStringLiteral("Запись/Чтение MAC-адреса"), 9, m_images[9]);
+    connect(ActSetup, &QAction::triggered, this, &TFmMain::ActSetupExecute);
+}
+
+void TFmMain::createToolBar() {
+    ToolBar = addToolBar(QString());
+    ToolBar->setObjectName(QStringLiteral("ToolBar"));
+    ToolBar->setMovable(false);
+    ToolBar->setFloatable(false);
+    ToolBar->setContextMenuPolicy(Qt::PreventContextMenu);
+    ToolBar->setIconSize(QSize(16, 16));
+
+    const auto speedButton = [this](QAction* action, int width, Qt::ToolButtonStyle style) {
+        auto* button = new QToolButton(ToolBar);
+        button->setDefaultAction(action);
+        button->setToolButtonStyle(style);
+        button->setAutoRaise(true);
+        button->setFixedSize(width, 26);
+        ToolBar->addWidget(button);
+        return button;
+    };
+    const auto toolButton = [this](QAction* action, Qt::ToolButtonStyle style) {
+        ToolBar->addAction(action);
+        auto* button = static_cast<QToolButton*>(ToolBar->widgetForAction(action));
+        button->setToolButtonStyle(style);
+        button->setFixedHeight(26);
+        if (style == Qt::ToolButtonIconOnly)
+            button->setFixedWidth(26);
+    };
+
+    PnConfName = new QLabel(ToolBar);
+    PnConfName->setAlignment(Qt::AlignCenter);
+    PnConfName->setFixedWidth(169);
+    ToolBar->addWidget(PnConfName);
+    SBFix = speedButton(ActFix, 26, Qt::ToolButtonIconOnly);
+    ToolBar->addSeparator();
+    toolButton(ActLoadConf, Qt::ToolButtonIconOnly);
+    toolButton(ActSaveConf, Qt::ToolButtonIconOnly);
+    toolButton(ActSaveAsConf, Qt::ToolButtonIconOnly);
+    ToolBar->addSeparator();
+    SBRead = speedButton(ActRead, 90, Qt::ToolButtonTextBesideIcon);
+    SBWrite = speedButton(ActWrite, 110, Qt::ToolButtonTextBesideIcon);
+    SpeedButton1 = speedButton(ActJournal, 100, Qt::ToolButtonTextBesideIcon);
+    ToolBar->addSeparator();
+    toolButton(ActSetup, Qt::ToolButtonTextOnly);
+    toolButton(ActMACAddr, Qt::ToolButtonIconOnly);
+}
+
+void TFmMain::createList() {
+    List = new QTreeView(this);
+    List->setObjectName(QStringLiteral("List"));
+    List->setModel(m_model);
+    List->setItemDelegate(m_delegate);
+    List->setFont(verdana(true));
+    List->setRootIsDecorated(false);
+    List->setItemsExpandable(false);
+    List->setUniformRowHeights(true);
+    List->setSortingEnabled(false);
+    List->setAllColumnsShowFocus(false);
+    List->setSelectionBehavior(QAbstractItemView::SelectItems);
+    List->setSelectionMode(QAbstractItemView::SingleSelection);
+    List->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
+                          QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    List->header()->setSectionsClickable(false);
+    List->header()->setSectionsMovable(false);
+    List->header()->setDefaultAlignment(Qt::AlignCenter);
+    List->setColumnWidth(ParamListModel::ColName, 273);
+    List->setColumnWidth(ParamListModel::ColVal, 136);
+    List->setColumnHidden(ParamListModel::ColDis, true);
+    List->setContextMenuPolicy(Qt::CustomContextMenu);
+    setCentralWidget(List);
+
+    PopupMenu = new QMenu(this);
+    auto* group = new QActionGroup(PopupMenu);
+    group->setExclusive(true);
+    const auto menuItem = [this, group](const QString& caption, int tag) {
+        QAction* item = PopupMenu->addAction(caption);
+        item->setCheckable(true);
+        item->setData(tag);
+        group->addAction(item);
+        connect(item, &QAction::triggered, this, [this, tag] { MIDisableClick(tag); });
+        return item;
+    };
+    MIEnable = menuItem(QStringLiteral("Изменение разрешено"), alEditable);
+    MIDisable = menuItem(QStringLiteral("Запрещено изменение"), alNoChange);
+    MIFullDisable = menuItem(QStringLiteral("Запрещено чтение и изменение"), alNoRead);
+    MIEnable->setChecked(true);
+
+    connect(List, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        const QModelIndex at = List->indexAt(pos);
+        if (at.isValid())
+            List->setCurrentIndex(at);
+        PopupMenuPopup();
+        PopupMenu->popup(List->viewport()->mapToGlobal(pos));
+    });
+    connect(m_model, &ParamListModel::valueEdited, this, [this] { SetModified(true); });
+    connect(m_delegate, &QAbstractItemDelegate::closeEditor, this, &TFmMain::ListEdited);
+}
+
+void TFmMain::createSetupPanel() {
+    SFSetup = new TSpeedForm(this);
+    SFSetup->setObjectName(QStringLiteral("SFSetup"));
+    SFSetup->setCaption(QStringLiteral("Параметры"));
+
+    PGSetup = new QTabWidget(SFSetup->contents());
+
+    TSMain = new QWidget(PGSetup);
+    RGTypeDvc =
+        new RadioGroup(QStringLiteral("Тип устройства"), {QStringLiteral("Kavor"), QStringLiteral("Kavor-II")}, TSMain);
+    auto* mainLayout = new QVBoxLayout(TSMain);
+    mainLayout->addWidget(RGTypeDvc);
+    mainLayout->addStretch();
+
+    TSKavor = new QWidget(PGSetup);
+    Label23 = new QLabel(QStringLiteral("Програматор: "), TSKavor);
+    CBTypeProgr = new QComboBox(TSKavor);
+    CBTypeProgr->addItems({QStringLiteral("AVR Loader"), QStringLiteral("AVR ISP MkII")});
+    LbPort = new QLabel(QStringLiteral("Порт:"), TSKavor);
+    CBPort = new QComboBox(TSKavor);
+    CBPort->addItems(ProgramSettings::ProgrammerPortNames());
+    FNSTK = new TFileNameEdit(TSKavor);
+    FNSTK->setFilter({QStringLiteral("Исполняемые файлы (*.exe)=*.exe"), QStringLiteral("Все файлы (*.*)=*.*")});
+    Label13 = new QLabel(QStringLiteral("Скорость: "), TSKavor);
+    CBBaudrate = new QComboBox(TSKavor);
+    CBBaudrate->addItems({QStringLiteral("19200"), QStringLiteral("115200")});
+    EdSpeed = new QLineEdit(TSKavor);
+    CBVerify = new QCheckBox(QStringLiteral("Проверка после записи"), TSKavor);
+    CBProtect = new QCheckBox(QStringLiteral("Установить защиту"), TSKavor);
+    CBVerify->setChecked(true);
+    CBProtect->setChecked(true);
+    auto* kavorLayout = new QGridLayout(TSKavor);
+    kavorLayout->addWidget(Label23, 0, 0);
+    kavorLayout->addWidget(CBTypeProgr, 0, 1);
+    // The port and the tool share a place, as do the baud rate and the clock: the programmer type shows
+    // one of each pair.
+    kavorLayout->addWidget(LbPort, 1, 0);
+    kavorLayout->addWidget(CBPort, 1, 1);
+    kavorLayout->addWidget(FNSTK, 1, 1);
+    kavorLayout->addWidget(Label13, 2, 0);
+    kavorLayout->addWidget(CBBaudrate, 2, 1);
+    kavorLayout->addWidget(EdSpeed, 2, 1);
+    kavorLayout->addWidget(CBVerify, 3, 0, 1, 2);
+    kavorLayout->addWidget(CBProtect, 4, 0, 1, 2);
+    kavorLayout->setColumnStretch(1, 1);
+    kavorLayout->setRowStretch(5, 1);
+
+    TSKavorII = new QWidget(PGSetup);
+    LbUSBPort = new QLabel(QStringLiteral("Порт: "), TSKavorII);
+    CBUSBPort = new QComboBox(TSKavorII);
+    CBUSBPort->addItems(ProgramSettings::DevicePortNames());
+    auto* kavorIILayout = new QGridLayout(TSKavorII);
+    kavorIILayout->addWidget(LbUSBPort, 0, 0);
+    kavorIILayout->addWidget(CBUSBPort, 0, 1);
+    kavorIILayout->setColumnStretch(2, 1);
+    kavorIILayout->setRowStretch(1, 1);
+
+    PGSetup->addTab(TSMain, QStringLiteral("Общие"));
+    PGSetup->addTab(TSKavor, QStringLiteral("Kavor"));
+    PGSetup->addTab(TSKavorII, QStringLiteral("Kavor II"));
+    PGSetup->setCurrentWidget(TSKavor);
+    // Wide enough for a tool path whichever programmer is chosen when the panel opens.
+    PGSetup->setMinimumSize(440, 220);
+
+    BtOK = new QPushButton(QStringLiteral("OK"), SFSetup->contents());
+    BtOK->setDefault(true);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(BtOK);
+    auto* panelLayout = new QVBoxLayout(SFSetup->contents());
+    panelLayout->addWidget(PGSetup);
+    panelLayout->addLayout(buttons);
+
+    connect(CBTypeProgr, &QComboBox::activated, this, &TFmMain::CBTypeProgrCloseUp);
+    connect(BtOK, &QPushButton::clicked, this, &TFmMain::BtOKClick);
+}
+
+void TFmMain::FormCreate() {
+    PhoneList().setText(RegReadStr(QStringLiteral("Phones"), QString()));
+    loadSettingsIntoControls();
+    CBTypeProgrCloseUp();
+    Config.SetDeviceType(RGTypeDvc->ItemIndex());
+    if (Config.DeviceType() == 0)
+        Config.LoadDefaultImage();
+    FillList();
+    UpdateTitle();
+}
+
+void TFmMain::FormDestroy() {
+    RegWriteStr(QStringLiteral("Phones"), PhoneList().text());
+}
+
+void TFmMain::loadSettingsIntoControls() {
+    const ProgramSettings s = ProgramSettings::read();
+    CBTypeProgr->setCurrentIndex(s.TypeProgr);
+    CBPort->setCurrentIndex(s.Port);
+    CBBaudrate->setCurrentIndex(s.Baudrate);
+    EdSpeed->setText(s.ProgrSpeed);
+    CBVerify->setChecked(s.Verify);
+    CBProtect->setChecked(s.Protect);
+    FNSTK->setFileName(s.STKPath);
+    RGTypeDvc->SetItemIndex(s.TypeDvc);
+    CBUSBPort->setCurrentIndex(s.USBPort);
+}
+
+void TFmMain::saveSettingsFromControls() const {
+    ProgramSettings s;
+    s.TypeProgr = CBTypeProgr->currentIndex();
+    s.Port = CBPort->currentIndex();
+    s.Baudrate = CBBaudrate->currentIndex();
+    s.Verify = CBVerify->isChecked();
+    s.Protect = CBProtect->isChecked();
+    s.STKPath = FNSTK->FileName();
+    s.ProgrSpeed = EdSpeed->text();
+    s.TypeDvc = RGTypeDvc->ItemIndex();
+    s.USBPort = CBUSBPort->currentIndex();
+    s.write();
+}
+
+PhoneHistory& TFmMain::PhoneList() {
+    return m_model->phones();
+}
+
+QString TFmMain::StatusText() const {
+    return statusBar()->currentMessage();
+}
+
+void TFmMain::SetModified(bool modified) {
+    m_modified = modified;
+    ActionListUpdate();
+}
+
+void TFmMain::SetConfName(const QString& path) {
+    m_confFileName = path;
+    const QString name = path.isEmpty() ? QString() : QFileInfo(path).completeBaseName();
+    PnConfName->setText(name);
+    PnConfName->setFixedWidth(PnConfName->fontMetrics().horizontalAdvance(name) + 20);
+    ActionListUpdate();
+}
+
+void TFmMain::SetFixed(bool fixed) {
+    m_fixed = fixed;
+    const int image = fixed ? 1 : 0;
+    ActFix->setToolTip(fixed ? QStringLiteral("Расфиксировать конфигурацию")
+                             : QStringLiteral("Фиксировать конфигурацию"));
+    ActFix->setStatusTip(ActFix->toolTip());
+    ActFix->setIcon(m_images[image]);
+    ActFix->setProperty("imageIndex", image);
+    RGTypeDvc->setEnabled(!fixed);
+}
+
+void TFmMain::UpdateTitle() {
+    RGTypeDvc->SetItemIndex(Config.DeviceType());
+    RGTypeDvc->setEnabled(!m_fixed);
+    setWindowTitle(Config.DeviceType() != 0 ? QStringLiteral("Конфигуратор Kavor-II (версия 207)")
+                                            : QStringLiteral("Конфигуратор Kavor (версия 7.0.207)"));
+    statusBar()->clearMessage();
+    ActionListUpdate();
+}
+
+void TFmMain::ActionListUpdate() {
+    ActSaveConf->setEnabled(m_modified && !m_confFileName.isEmpty());
+    ActJournal->setEnabled(Config.DeviceType() == 1);
+    ActMACAddr->setEnabled(Config.DeviceType() == 1);
+}
+
+void TFmMain::FillList() {
+    m_model->FillList(Config);
+}
+
+bool TFmMain::StoreList(bool OnlyAccess) {
+    m_delegate->closeOpenEditor();
+    const int refused = m_model->StoreList(Config, OnlyAccess);
+    if (refused < 0)
+        return true;
+    const QString name = m_model->index(refused, ParamListModel::ColName).data().toString();
+    m_prompter.showError(QStringLiteral("Недопустимое значение параметра '") + name + QLatin1Char('\''));
+    return false;
+}
+
+int TFmMain::FocusedLine() const {
+    const QModelIndex current = List->currentIndex();
+    return current.isValid() ? current.row() : -1;
+}
+
+void TFmMain::ListEdited() {
+    m_model->ListEdited(FocusedLine());
+}
+
+void TFmMain::PopupMenuPopup() {
+    const int line = FocusedLine();
+    if (m_model->rowOf(line)) {
+        const QList<QAction*> items{MIEnable, MIDisable, MIFullDisable};
+        const int level = m_model->levelOf(line);
+        if (level >= 0 && level < items.size())
+            items.at(level)->setChecked(true);
+    }
+    for (QAction* item : {MIEnable, MIDisable, MIFullDisable})
+        item->setEnabled(!m_fixed);
+}
+
+void TFmMain::MIDisableClick(int tag) {
+    const int line = FocusedLine();
+    if (line < 0)
+        return;
+    m_model->setLevel(line, tag);
+    SetModified(true);
+}
+
+void TFmMain::CBTypeProgrCloseUp() {
+    const bool loader = CBTypeProgr->currentIndex() == 0;
+    CBPort->setVisible(loader);
+    CBBaudrate->setVisible(loader);
+    FNSTK->setVisible(!loader);
+    EdSpeed->setVisible(!loader);
+    LbPort->setText(loader ? QStringLiteral("Порт:") : QStringLiteral("Программа:"));
+}
+
+void TFmMain::ActSetupExecute() {
+    SFSetup->ShowModal();
+    // However the panel was left, its controls are the settings from now on.
+    saveSettingsFromControls();
+}
+
+void TFmMain::BtOKClick() {
+    if (CBTypeProgr->currentIndex() != 0 && !ProgramSettings::IsKnownProgrammingTool(FNSTK->FileName())) {
+        m_prompter.showError(QStringLiteral("Неизвестная программа для программирования"));
+        return;
+    }
+    if (Config.SetDeviceType(RGTypeDvc->ItemIndex())) {
+        SetConfName(QString());
+        ConfPassword.clear();
+        SetModified(false);
+        FillList();
+        UpdateTitle();
+    }
+    SFSetup->SetModalResult(TSpeedForm::mrOk);
+}
