@@ -1,8 +1,8 @@
 #include "avrloader/TAVRLoader.h"
 
 #include "avrloader/IntelHex.h"
-#include "config/Gadgets.h"
 #include "platform/KavorError.h"
+#include "platform/Text.h"
 
 #include <QFile>
 #include <QThread>

@@ -34,13 +34,6 @@ void ScrambleBlock(quint8* out, const quint8* in, int n);
 // Reads n + 1 bytes, writes n; true when the check byte matches. The output is complete either way.
 bool UnscrambleBlock(const quint8* in, quint8* out, int n);
 
-// Windows-1251, the 8-bit text of every byte boundary (files, device lines, images, tool output).
-bool IsCp1251Text(const QString& text);
-// Characters Windows-1251 cannot represent become "?"; callers validate with IsCp1251Text first.
-QByteArray ToCp1251(const QString& text);
-QString FromCp1251(const QByteArray& bytes);
-QString FromCp1251(const char* bytes, int count);
-
 // The integer conversion of the design: optionally signed decimal text, or hexadecimal after "$" or "0x"; no
 // blanks, within the range of int. False, leaving `value` alone, otherwise.
 bool TextToInt(const QString& text, int& value);

@@ -1,19 +1,9 @@
 #include "config/TConfig.h"
 
 #include "config/Gadgets.h"
+#include "platform/Text.h"
 
 namespace {
-
-// A value read back loses leading and trailing blanks and control characters.
-QString trimmed(const QString& value) {
-    qsizetype begin = 0;
-    qsizetype end = value.size();
-    while (begin < end && value.at(begin).unicode() <= 0x20)
-        ++begin;
-    while (end > begin && value.at(end - 1).unicode() <= 0x20)
-        --end;
-    return value.mid(begin, end - begin);
-}
 
 // Numbers are kept as plain decimal text, because that text goes unchanged into files and device commands:
 // the hexadecimal and signed forms the integer conversion also knows are refused here.
@@ -102,7 +92,7 @@ QString TConfig::GetValue(const QString& code, int* level) const {
         return {};
     if (level)
         *level = m_lines.at(i).level;
-    return trimmed(m_lines.at(i).value);
+    return TrimBlanks(m_lines.at(i).value);
 }
 
 bool TConfig::SetAccess(const QString& code, int level) {

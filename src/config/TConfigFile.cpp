@@ -5,6 +5,7 @@
 #include "config/Gadgets.h"
 #include "platform/KavorError.h"
 #include "platform/Prompter.h"
+#include "platform/Text.h"
 
 #include <QFile>
 #include <QSaveFile>

@@ -4,6 +4,7 @@
 
 #include "config/Gadgets.h"
 #include "platform/KavorError.h"
+#include "platform/Text.h"
 
 #include <algorithm>
 #include <array>
