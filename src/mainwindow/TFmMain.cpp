@@ -111,6 +111,10 @@ void TFmMain::createActions() {
     connect(ActSaveAsConf, &QAction::triggered, this, &TFmMain::ActSaveAsConfExecute);
     connect(ActFix, &QAction::triggered, this, &TFmMain::ActFixExecute);
     connect(ActSetup, &QAction::triggered, this, &TFmMain::ActSetupExecute);
+    connect(ActRead, &QAction::triggered, this, &TFmMain::ActReadExecute);
+    connect(ActWrite, &QAction::triggered, this, &TFmMain::ActWriteExecute);
+    connect(ActJournal, &QAction::triggered, this, &TFmMain::ActJournalExecute);
+    connect(ActMACAddr, &QAction::triggered, this, &TFmMain::ActMACAddrExecute);
 }
 
 void TFmMain::createToolBar() {
@@ -375,6 +379,25 @@ void TFmMain::MIDisableClick(int tag) {
         return;
     m_model->setLevel(line, tag);
     SetModified(true);
+}
+
+void TFmMain::ActReadExecute() {
+    // Only the access levels are taken from the tree, so that a parameter closed for reading keeps its value.
+    if (!StoreList(true))
+        return;
+    if (Config.DeviceType() == 0)
+        readFirstGeneration();
+    else
+        readSecondGeneration();
+}
+
+void TFmMain::ActWriteExecute() {
+    if (!StoreList(false))
+        return;
+    if (Config.DeviceType() == 0)
+        writeFirstGeneration();
+    else
+        writeSecondGeneration();
 }
 
 void TFmMain::CBTypeProgrCloseUp() {

@@ -76,6 +76,13 @@ public:
     // tree with it. The callers update the caption right after it.
     void SelectConfig();
 
+    // Device commands. Read and write work on the generation Config has when they start; the journal and the
+    // MAC address exist on the second generation only.
+    void ActReadExecute();
+    void ActWriteExecute();
+    void ActJournalExecute();
+    void ActMACAddrExecute();
+
     void CBTypeProgrCloseUp();
     void ActSetupExecute();
     void BtOKClick();
@@ -121,6 +128,13 @@ private:
     FileChooser::Request confFileRequest() const;
     // Takes a successfully loaded file's state.
     void takeLoadedFile(const QString& path, const QString& password, bool fixed);
+    // The halves of the read and write commands, after the tree has been stored: the first generation's in
+    // TFmMainFirstGeneration.cpp, the second generation's (with the journal and MAC address) in
+    // TFmMainSecondGeneration.cpp.
+    void readFirstGeneration();
+    void writeFirstGeneration();
+    void readSecondGeneration();
+    void writeSecondGeneration();
     void FormCreate();
     void FormDestroy();
     void loadSettingsIntoControls();

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "platform/OperationView.h"
+
+#include <QStringList>
+
+// Records what an operation shows: every step text in order and the latest state of the window and its
+// progress bar.
+class RecordingOperationView : public OperationView {
+public:
+    void setStepText(const QString& text) override { steps.append(text); }
+    void setProgressVisible(bool visible) override { progressVisible = visible; }
+    void setProgress(int maximum, int position) override {
+        progressMaximum = maximum;
+        progressPosition = position;
+        ++progressCalls;
+    }
+    void setShown(bool on) override {
+        shown = on;
+        ++(on ? timesShown : timesHidden);
+    }
+    void keepAlive() override { ++keepAliveCalls; }
+
+    QStringList steps;
+    bool shown = false;
+    int timesShown = 0;
+    int timesHidden = 0;
+    bool progressVisible = false;
+    int progressMaximum = 0;
+    int progressPosition = 0;
+    int progressCalls = 0;
+    int keepAliveCalls = 0;
+};
