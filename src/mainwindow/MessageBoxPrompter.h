@@ -13,6 +13,7 @@ public:
 
     void showMessage(MessageKind kind, const QString& caption, const QString& text) override;
     bool askYesNo(const QString& caption, const QString& text) override;
+    Answer askYesNoCancel(const QString& caption, const QString& text) override;
 
 private:
     QWidget* m_parent;

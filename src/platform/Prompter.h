@@ -9,11 +9,16 @@ enum class MessageKind { Error, Warning, Information };
 // tests record every call.
 class Prompter {
 public:
+    enum class Answer { Yes, No, Cancel };
+
     virtual ~Prompter() = default;
 
     virtual void showMessage(MessageKind kind, const QString& caption, const QString& text) = 0;
     // True for "yes".
     virtual bool askYesNo(const QString& caption, const QString& text) = 0;
+    // A question that may also be declined as a whole: "cancel" means the person wants to stay where
+    // they were, as closing the question box does.
+    virtual Answer askYesNoCancel(const QString& caption, const QString& text) = 0;
 
     // The conventional error box: caption "Ошибка", error icon.
     void showError(const QString& text) { showMessage(MessageKind::Error, QStringLiteral("Ошибка"), text); }

@@ -7,10 +7,18 @@ void RecordingPrompter::showMessage(MessageKind kind, const QString& caption, co
 }
 
 bool RecordingPrompter::askYesNo(const QString& caption, const QString& text) {
+    return take(caption, text, Answer::No) == Answer::Yes;
+}
+
+Prompter::Answer RecordingPrompter::askYesNoCancel(const QString& caption, const QString& text) {
+    return take(caption, text, Answer::Cancel);
+}
+
+Prompter::Answer RecordingPrompter::take(const QString& caption, const QString& text, Answer unexpected) {
     questions.append(caption + ": " + text);
     if (m_answers.isEmpty()) {
         ++unexpectedQuestions;
-        return false;
+        return unexpected;
     }
     return m_answers.takeFirst();
 }

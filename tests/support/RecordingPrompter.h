@@ -5,8 +5,8 @@
 #include <QList>
 #include <QString>
 
-// Records every message; a question it was not told to expect is answered "no" and recorded as unexpected,
-// so a test sees it instead of blocking.
+// Records every message and question. A question it was not told to expect is recorded as unexpected and
+// answered the safe way ("no", or "cancel" where that is offered), so a test sees it instead of blocking.
 class RecordingPrompter : public Prompter {
 public:
     struct Message {
@@ -17,11 +17,14 @@ public:
 
     void showMessage(MessageKind kind, const QString& caption, const QString& text) override;
     bool askYesNo(const QString& caption, const QString& text) override;
+    Answer askYesNoCancel(const QString& caption, const QString& text) override;
 
-    // Answers for the next questions, in order.
-    void expectQuestion(bool answer) { m_answers.append(answer); }
+    // Answers for the next questions, in order; a yes/no question takes anything but Yes as "no".
+    void expectQuestion(bool answer) { m_answers.append(answer ? Answer::Yes : Answer::No); }
+    void expectQuestion(Answer answer) { m_answers.append(answer); }
 
     QList<Message> messages;
+    // Each question as "caption: text".
     QList<QString> questions;
     int unexpectedQuestions = 0;
 
@@ -29,5 +32,7 @@ public:
     QStringList texts() const;
 
 private:
-    QList<bool> m_answers;
+    Answer take(const QString& caption, const QString& text, Answer unexpected);
+
+    QList<Answer> m_answers;
 };
