@@ -5,9 +5,6 @@
 
 namespace {
 
-// The phone history keeps numbers long enough to be worth offering again.
-constexpr int MinPhoneHistoryLength = 7;
-
 int toIntOrZero(const QString& text) {
     bool ok = false;
     const int value = text.toInt(&ok);
@@ -38,7 +35,7 @@ void ParamListModel::FillList(const TConfig& config) {
             if (i >= 0 && i < choices.size())
                 line.value = choices.at(i);
         }
-        if (row->has(pfPhone) && line.value.size() >= MinPhoneHistoryLength)
+        if (row->has(pfPhone))
             m_phones.add(line.value);
         m_lines.append(line);
     }
@@ -79,17 +76,14 @@ ParamListModel::EditorSpec ParamListModel::ListEditing(int line) const {
     spec.allow = true;
     spec.items = row->choices();
     spec.fixedList = !spec.items.isEmpty();
-    if (!spec.fixedList && row->has(pfPhone)) {
-        for (const QString& phone : m_phones.entries())
-            if (phone.size() >= MinPhoneHistoryLength)
-                spec.items.append(phone);
-    }
+    if (!spec.fixedList && row->has(pfPhone))
+        spec.items = m_phones.entries();
     return spec;
 }
 
 void ParamListModel::ListEdited(int line) {
     const TParamDesc* row = rowOf(line);
-    if (row && row->has(pfPhone) && m_lines.at(line).value.size() >= MinPhoneHistoryLength)
+    if (row && row->has(pfPhone))
         m_phones.add(m_lines.at(line).value);
 }
 

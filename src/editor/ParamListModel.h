@@ -28,7 +28,8 @@ public:
 
     explicit ParamListModel(QObject* parent = nullptr);
 
-    // Rebuilds every line from the configuration; values of phone parameters enter the phone history.
+    // Rebuilds every line from the configuration; values of phone parameters enter the phone history (as far
+    // as it keeps them).
     void FillList(const TConfig& config);
     // Stores the levels (and, without onlyAccess, the values) of the editable lines into the configuration
     // in order; the index of the first line it refuses, or -1 when every line was taken. Lines before the
@@ -36,7 +37,7 @@ public:
     int StoreList(TConfig& config, bool onlyAccess) const;
 
     EditorSpec ListEditing(int line) const;
-    // A finished edit of a phone parameter of 7 characters or more enters the phone history.
+    // A finished edit of a phone parameter enters the phone history (as far as it keeps it).
     void ListEdited(int line);
 
     // The catalogue row of a line; null for a separator.

@@ -80,6 +80,8 @@ private slots:
     void phoneHistoryTakesSevenCharacters();
     void fillListFeedsThePhoneHistory();
     void restrictedLinesAreGray();
+    void phoneHistoryKeepsOnlyNumbersTheStoreAccepts_data();
+    void phoneHistoryKeepsOnlyNumbersTheStoreAccepts();
 
 private:
     TempSettings m_settings;
@@ -424,6 +426,44 @@ void TestParamTree::restrictedLinesAreGray() {
     };
     QCOMPARE(whitePixels(selectedRestricted), 0);
     QCOMPARE_GT(whitePixels(normal), 0);
+}
+
+void TestParamTree::phoneHistoryKeepsOnlyNumbersTheStoreAccepts_data() {
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<bool>("stored"); // a phone parameter takes it
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("digits") << "84951234567" << true << true;
+    QTest::newRow("seven characters") << "1234567" << true << true;
+    QTest::newRow("star, hash and pause") << "*100#W12" << true << true;
+    QTest::newRow("thirteen digits, the most a number holds") << "1234567890123" << true << true;
+    QTest::newRow("six digits, a prefix") << "123456" << true << false;
+    QTest::newRow("fourteen digits") << "12345678901234" << false << false;
+    QTest::newRow("dashes") << "8-495-123-45-67" << false << false;
+    QTest::newRow("plus") << "+74951234567" << false << false;
+    QTest::newRow("letters") << "телефон ПЦО" << false << false;
+}
+
+void TestParamTree::phoneHistoryKeepsOnlyNumbersTheStoreAccepts() {
+    QFETCH(QString, number);
+    QFETCH(bool, stored);
+    QFETCH(bool, kept);
+    const QStringList expected = kept ? QStringList{number} : QStringList();
+    QCOMPARE(m_fm->Config.SetValue(QStringLiteral("P20"), number, 0), stored);
+
+    // Kept from an edit of a phone parameter...
+    TFmMain& fm = *m_fm;
+    QComboBox* editor = openEditor(fm, lineOf(fm, QStringLiteral("P21")));
+    QVERIFY(editor);
+    typeText(editor->lineEdit(), number);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_COMPARE(fm.ListDelegate()->editor(), nullptr);
+    QCOMPARE(fm.PhoneList().entries(), expected);
+
+    // ...and from the stored history at the next start.
+    m_fm.reset();
+    RegWriteStr(QStringLiteral("Phones"), number + QStringLiteral("\n"));
+    m_fm = std::make_unique<TFmMain>(m_prompter, m_files, m_folder.path());
+    QCOMPARE(m_fm->PhoneList().entries(), expected);
 }
 
 QTEST_MAIN(TestParamTree)
