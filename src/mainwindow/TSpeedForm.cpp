@@ -1,6 +1,7 @@
 #include "mainwindow/TSpeedForm.h"
 
 #include <QDialog>
+#include <QScreen>
 #include <QVBoxLayout>
 
 namespace {
@@ -10,6 +11,19 @@ class SpeedDialog : public QDialog {
 public:
     using QDialog::QDialog;
     void reject() override { done(TSpeedForm::mrCancel); }
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        // Centres the dialog on its owner.
+        QDialog::showEvent(event);
+        // An owner not shown yet (still being set up) is no place to look at; the middle of the screen is,
+        // where that window is going to appear.
+        if (parentWidget() && parentWidget()->isVisible())
+            return;
+        QRect placed = frameGeometry();
+        placed.moveCenter(screen()->availableGeometry().center());
+        move(placed.topLeft());
+    }
 };
 
 } // namespace

@@ -6,9 +6,10 @@
 class QDialog;
 
 // A dialog designed as a panel of the window that uses it. The panel stays hidden; ShowModal builds a real
-// dialog window, moves the panel's contents into it, runs it modally, moves the contents back and returns
-// the result. The controls stay members of the owning window, so its handlers read and write them before
-// and after the dialog, and their values survive from one showing to the next.
+// dialog window (centred on the owning window, or on the screen while that window is not shown yet), moves
+// the panel's contents into it, runs it modally, moves the contents back and returns the result. The controls stay
+// members of the owning window, so its handlers read and write them before and after the dialog, and their values
+// survive from one showing to the next.
 class TSpeedForm : public QWidget {
     Q_OBJECT
 

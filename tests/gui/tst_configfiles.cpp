@@ -125,6 +125,7 @@ private slots:
     void generationSwitchLooksBesideTheProgram();
     void passwordPanelAsDesigned();
     void longPasswordKeepsFifteenCharactersInTheFile();
+    void selectionPanelOpensWhereTheEyeIs();
 
 private:
     // A main window looking for configurations in m_program.
@@ -717,6 +718,38 @@ void TestConfigFiles::longPasswordKeepsFifteenCharactersInTheFile() {
     fix(fifteen);
     QCOMPARE(fm.Fixed(), false);
     QCOMPARE(m_prompter.texts(), QStringList());
+}
+
+void TestConfigFiles::selectionPanelOpensWhereTheEyeIs() {
+    for (const QString& name : {QStringLiteral("Склад"), QStringLiteral("Офис")})
+        writeConfig(programFile(name + QStringLiteral(".kcf")), 1, QStringLiteral("81"));
+    // During the set-up the window is not shown yet: the choice opens in the middle of the screen, where the
+    // window will appear.
+    QPoint centre;
+    const auto answer = [&centre] {
+        inNextModal([&centre](QWidget* dialog) {
+            if (!dialog)
+                return;
+            centre = dialog->geometry().center();
+            static_cast<QDialog*>(dialog)->accept();
+        });
+    };
+    answer();
+    TFmMain& fm = openWindow();
+    flush();
+    const QPoint screenCentre = fm.screen()->availableGeometry().center();
+    QCOMPARE_LE((centre - screenCentre).manhattanLength(), 2);
+
+    // Shown, the window is the place: a switch of the generation looks beside the program again.
+    fm.move(20, 30);
+    fm.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&fm));
+    fm.RGTypeDvc->SetItemIndex(0);
+    answer();
+    fm.BtOKClick();
+    flush();
+    QCOMPARE_LE((centre - fm.geometry().center()).manhattanLength(), 2);
+    QVERIFY(fm.geometry().center() != screenCentre);
 }
 
 QTEST_MAIN(TestConfigFiles)
