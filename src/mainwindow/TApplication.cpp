@@ -1,11 +1,15 @@
 #include "mainwindow/TApplication.h"
 
+#include "mainwindow/ProgramIcon.h"
 #include "platform/KavorError.h"
 #include "platform/Prompter.h"
 
 #include <exception>
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    // Also for a message shown before the main window exists.
+    setWindowIcon(ProgramIcon::icon());
+}
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
     try {

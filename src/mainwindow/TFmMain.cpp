@@ -1,7 +1,9 @@
 #include "mainwindow/TFmMain.h"
 
+#include "components/WrappingToolBar.h"
 #include "editor/ParamListModel.h"
 #include "mainwindow/ParamValueDelegate.h"
+#include "mainwindow/ProgramIcon.h"
 #include "mainwindow/TSpeedForm.h"
 #include "mainwindow/ToolImages.h"
 #include "platform/KavorError.h"
@@ -21,8 +23,9 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QStatusBar>
-#include <QToolBar>
+#include <QStyle>
 #include <QToolButton>
 #include <QTreeView>
 
@@ -38,13 +41,25 @@ QFont verdana(bool bold = false) {
     return font;
 }
 
-QAction* makeAction(QObject* owner, const QString& caption, const QString& hint, int imageIndex, const QIcon& icon) {
+QAction* makeAction(QObject* owner, const QString& caption, const QString& hint, int imageIndex, const QIcon& icon,
+                    const QKeySequence& shortcut = {}) {
     auto* action = new QAction(icon, caption, owner);
     // Buttons show the caption as it stands, "..." included.
     action->setIconText(caption);
-    action->setToolTip(hint);
     action->setProperty("imageIndex", imageIndex);
+    // The hint names the key, which is where people look for it on a toolbar.
+    action->setShortcut(shortcut);
+    action->setToolTip(shortcut.isEmpty() ? hint
+                                          : hint + QStringLiteral(" (") + shortcut.toString(QKeySequence::NativeText) +
+                                                QLatin1Char(')'));
     return action;
+}
+
+// The least width that shows a tool button's image and caption side by side: the image, the gap the style
+// leaves after it, the caption, the frame and a pixel of air on either side. (Its size hint asks for more.)
+int besideImageWidth(const QToolButton& button) {
+    const int frame = button.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, &button);
+    return button.iconSize().width() + 4 + button.fontMetrics().horizontalAdvance(button.text()) + 2 * frame + 2;
 }
 
 } // namespace
@@ -55,6 +70,7 @@ TFmMain::TFmMain(Prompter& prompter, FileChooser& files, const QString& programF
     for (int i = 0; i < ToolImages::Count; ++i)
         m_images[i] = ToolImages::image(i);
     setFont(verdana());
+    setWindowIcon(ProgramIcon::icon());
     // The designed client area is 684 x 442; the smallest window is 700 x 300 with its frame.
     resize(684, 442);
     setMinimumSize(684, 266);
@@ -78,6 +94,10 @@ TFmMain::TFmMain(Prompter& prompter, FileChooser& files, const QString& programF
         m_prompter.showError(QString::fromLocal8Bit(e.what()));
     }
     ActionListUpdate();
+    // The designed width was made for Verdana: with a wider font the window opens wide enough for the
+    // whole toolbar in one row, as far as the screen allows.
+    const int toolBarWidth = ToolBar->sizeHint().width();
+    resize(std::max(width(), std::min(toolBarWidth, screen()->availableGeometry().width())), height());
 }
 
 TFmMain::~TFmMain() {
@@ -88,17 +108,19 @@ TFmMain::~TFmMain() {
 }
 
 void TFmMain::createActions() {
-    ActLoadConf = makeAction(this, QStringLiteral("Загрузить конфигурацию..."),
-                             QStringLiteral("Загрузить конфигурацию"), 4, m_images[4]);
+    ActLoadConf =
+        makeAction(this, QStringLiteral("Загрузить конфигурацию..."), QStringLiteral("Загрузить конфигурацию"), 4,
+                   m_images[4], QKeySequence(Qt::CTRL | Qt::Key_O));
     ActSaveConf = makeAction(this, QStringLiteral("Сохранить конфигурацию"), QStringLiteral("Сохранить конфигурацию"),
-                             2, m_images[2]);
-    ActSaveAsConf = makeAction(this, QStringLiteral("Сохранить конфигурацию как..."),
-                               QStringLiteral("Сохранить конфигурацию как"), 3, m_images[3]);
+                             2, m_images[2], QKeySequence(Qt::CTRL | Qt::Key_S));
+    ActSaveAsConf =
+        makeAction(this, QStringLiteral("Сохранить конфигурацию как..."), QStringLiteral("Сохранить конфигурацию как"),
+                   3, m_images[3], QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     ActFix = makeAction(this, QString(), QStringLiteral("Фиксировать конфигурацию"), 0, m_images[0]);
     ActRead = makeAction(this, QStringLiteral("Считать"), QStringLiteral("Чтение конфигурации из коммуникатора"), 6,
-                         m_images[6]);
+                         m_images[6], QKeySequence(Qt::Key_F5));
     ActWrite = makeAction(this, QStringLiteral("Записать..."), QStringLiteral("Запись конфигурации в коммуникатор"), 5,
-                          m_images[5]);
+                          m_images[5], QKeySequence(Qt::Key_F6));
     ActSetup = makeAction(this, QStringLiteral("Настройки..."), QStringLiteral("Настройки программы"), 7, m_images[7]);
     ActJournal =
         makeAction(this, QStringLiteral("Журнал..."), QStringLiteral("Чтение журнала устройства"), 8, m_images[8]);
@@ -118,47 +140,39 @@ void TFmMain::createActions() {
 }
 
 void TFmMain::createToolBar() {
-    ToolBar = addToolBar(QString());
+    ToolBar = new WrappingToolBar(this);
     ToolBar->setObjectName(QStringLiteral("ToolBar"));
-    ToolBar->setMovable(false);
-    ToolBar->setFloatable(false);
-    ToolBar->setContextMenuPolicy(Qt::PreventContextMenu);
-    ToolBar->setIconSize(QSize(16, 16));
+    // Above the tree across the whole window; its height follows the rows it needs.
+    setMenuWidget(ToolBar);
 
-    const auto speedButton = [this](QAction* action, int width, Qt::ToolButtonStyle style) {
-        auto* button = new QToolButton(ToolBar);
-        button->setDefaultAction(action);
-        button->setToolButtonStyle(style);
-        button->setAutoRaise(true);
-        button->setFixedSize(width, 26);
-        ToolBar->addWidget(button);
-        return button;
-    };
-    const auto toolButton = [this](QAction* action, Qt::ToolButtonStyle style) {
-        ToolBar->addAction(action);
-        auto* button = static_cast<QToolButton*>(ToolBar->widgetForAction(action));
-        button->setToolButtonStyle(style);
-        button->setFixedHeight(26);
-        if (style == Qt::ToolButtonIconOnly)
-            button->setFixedWidth(26);
+    // The designed widths were made for Verdana; a wider font gets the width its caption needs. The text-only
+    // button had no width of its own.
+    const auto button = [this](QAction* action, Qt::ToolButtonStyle style, int designedWidth) {
+        QToolButton* b = ToolBar->addButton(action, style);
+        b->setIconSize(QSize(16, 16));
+        const int width = style == Qt::ToolButtonTextOnly   ? b->sizeHint().width()
+                          : style == Qt::ToolButtonIconOnly ? designedWidth
+                                                            : std::max(designedWidth, besideImageWidth(*b));
+        b->setFixedSize(width, 26);
+        return b;
     };
 
     PnConfName = new QLabel(ToolBar);
     PnConfName->setAlignment(Qt::AlignCenter);
     PnConfName->setFixedWidth(169);
     ToolBar->addWidget(PnConfName);
-    SBFix = speedButton(ActFix, 26, Qt::ToolButtonIconOnly);
+    SBFix = button(ActFix, Qt::ToolButtonIconOnly, 26);
     ToolBar->addSeparator();
-    toolButton(ActLoadConf, Qt::ToolButtonIconOnly);
-    toolButton(ActSaveConf, Qt::ToolButtonIconOnly);
-    toolButton(ActSaveAsConf, Qt::ToolButtonIconOnly);
+    button(ActLoadConf, Qt::ToolButtonIconOnly, 26);
+    button(ActSaveConf, Qt::ToolButtonIconOnly, 26);
+    button(ActSaveAsConf, Qt::ToolButtonIconOnly, 26);
     ToolBar->addSeparator();
-    SBRead = speedButton(ActRead, 90, Qt::ToolButtonTextBesideIcon);
-    SBWrite = speedButton(ActWrite, 110, Qt::ToolButtonTextBesideIcon);
-    SpeedButton1 = speedButton(ActJournal, 100, Qt::ToolButtonTextBesideIcon);
+    SBRead = button(ActRead, Qt::ToolButtonTextBesideIcon, 90);
+    SBWrite = button(ActWrite, Qt::ToolButtonTextBesideIcon, 110);
+    SpeedButton1 = button(ActJournal, Qt::ToolButtonTextBesideIcon, 100);
     ToolBar->addSeparator();
-    toolButton(ActSetup, Qt::ToolButtonTextOnly);
-    toolButton(ActMACAddr, Qt::ToolButtonIconOnly);
+    button(ActSetup, Qt::ToolButtonTextOnly, 0);
+    button(ActMACAddr, Qt::ToolButtonIconOnly, 26);
 }
 
 void TFmMain::createList() {

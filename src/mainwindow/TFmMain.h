@@ -16,10 +16,10 @@ class Prompter;
 class QAction;
 class QLabel;
 class QMenu;
-class QToolBar;
 class QToolButton;
 class QTreeView;
 class TSpeedForm;
+class WrappingToolBar;
 
 // The main window: owns the configuration being edited, shows it as the parameter tree and carries every
 // command as an action on the toolbar. Its dialogs are panels of this window shown through TSpeedForm;
@@ -98,7 +98,8 @@ public:
     QAction* ActJournal;
     QAction* ActMACAddr;
 
-    QToolBar* ToolBar;
+    // Wraps onto a second row rather than hiding a command when the window is too narrow for one.
+    WrappingToolBar* ToolBar;
     QLabel* StatusBar;
     QLabel* PnConfName;
     QToolButton* SBFix;

@@ -2,18 +2,25 @@
 #include "ScriptedFileChooser.h"
 #include "TempSettings.h"
 
+#include "components/WrappingToolBar.h"
+#include "config/ParamTable.h"
 #include "editor/ParamListModel.h"
 #include "editor/PhoneHistory.h"
+#include "mainwindow/ParamValueDelegate.h"
 #include "mainwindow/RadioGroup.h"
 #include "mainwindow/TFmMain.h"
+#include "mainwindow/TSpeedForm.h"
 #include "platform/Registry.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QStatusBar>
 #include <QStatusTipEvent>
-#include <QToolBar>
 #include <QToolButton>
+#include <QTreeView>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -30,6 +37,10 @@ private slots:
     void firstGenerationStartsWithDefaults();
     void actionsInOrder();
     void toolBarOrder();
+    void everyCommandInSight_data();
+    void everyCommandInSight();
+    void keysReachTheirCommands();
+    void programIconOnTheWindowAndItsDialogs();
     void confNameShowsTheBareFileName_data();
     void confNameShowsTheBareFileName();
     void saveEnabledOnlyWithChangesAndAFile();
@@ -110,25 +121,32 @@ void TestMainWindow::actionsInOrder() {
     struct Expected {
         QAction* action;
         QString caption;
-        QString hint;
+        QString hint; // as shown, with the key when there is one
         int image;
+        QKeySequence key;
     };
     const QList<Expected> expected{
-        {fm.ActLoadConf, QStringLiteral("Загрузить конфигурацию..."), QStringLiteral("Загрузить конфигурацию"), 4},
-        {fm.ActSaveConf, QStringLiteral("Сохранить конфигурацию"), QStringLiteral("Сохранить конфигурацию"), 2},
+        {fm.ActLoadConf, QStringLiteral("Загрузить конфигурацию..."), QStringLiteral("Загрузить конфигурацию (Ctrl+O)"),
+         4, QKeySequence(Qt::CTRL | Qt::Key_O)},
+        {fm.ActSaveConf, QStringLiteral("Сохранить конфигурацию"), QStringLiteral("Сохранить конфигурацию (Ctrl+S)"), 2,
+         QKeySequence(Qt::CTRL | Qt::Key_S)},
         {fm.ActSaveAsConf, QStringLiteral("Сохранить конфигурацию как..."),
-         QStringLiteral("Сохранить конфигурацию как"), 3},
-        {fm.ActFix, QString(), QStringLiteral("Фиксировать конфигурацию"), 0},
-        {fm.ActRead, QStringLiteral("Считать"), QStringLiteral("Чтение конфигурации из коммуникатора"), 6},
-        {fm.ActWrite, QStringLiteral("Записать..."), QStringLiteral("Запись конфигурации в коммуникатор"), 5},
-        {fm.ActSetup, QStringLiteral("Настройки..."), QStringLiteral("Настройки программы"), 7},
-        {fm.ActJournal, QStringLiteral("Журнал..."), QStringLiteral("Чтение журнала устройства"), 8},
-        {fm.ActMACAddr, QStringLiteral("Запись/Чтение MAC-адреса"), QStringLiteral("Запись/Чтение MAC-адреса"), 9},
+         QStringLiteral("Сохранить конфигурацию как (Ctrl+Shift+S)"), 3,
+         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)},
+        {fm.ActFix, QString(), QStringLiteral("Фиксировать конфигурацию"), 0, {}},
+        {fm.ActRead, QStringLiteral("Считать"), QStringLiteral("Чтение конфигурации из коммуникатора (F5)"), 6,
+         QKeySequence(Qt::Key_F5)},
+        {fm.ActWrite, QStringLiteral("Записать..."), QStringLiteral("Запись конфигурации в коммуникатор (F6)"), 5,
+         QKeySequence(Qt::Key_F6)},
+        {fm.ActSetup, QStringLiteral("Настройки..."), QStringLiteral("Настройки программы"), 7, {}},
+        {fm.ActJournal, QStringLiteral("Журнал..."), QStringLiteral("Чтение журнала устройства"), 8, {}},
+        {fm.ActMACAddr, QStringLiteral("Запись/Чтение MAC-адреса"), QStringLiteral("Запись/Чтение MAC-адреса"), 9, {}},
     };
     QSet<size_t> images;
     for (const Expected& e : expected) {
         QCOMPARE(e.action->text(), e.caption);
         QCOMPARE(e.action->toolTip(), e.hint);
+        QCOMPARE(e.action->shortcut(), e.key);
         QCOMPARE(e.action->property("imageIndex").toInt(), e.image);
         const QImage image = e.action->icon().pixmap(16, 16).toImage();
         QCOMPARE(image.size(), QSize(16, 16));
@@ -142,18 +160,20 @@ void TestMainWindow::toolBarOrder() {
     RecordingPrompter prompter;
     TFmMain fm(prompter, m_files, m_folder.path());
     QStringList order;
-    for (QAction* item : fm.ToolBar->actions()) {
-        if (item->isSeparator()) {
+    QToolButton* setup = nullptr;
+    for (QWidget* widget : fm.ToolBar->items()) {
+        if (WrappingToolBar::isSeparator(widget)) {
             order.append(QStringLiteral("|"));
             continue;
         }
-        QWidget* widget = fm.ToolBar->widgetForAction(item);
         if (widget == fm.PnConfName) {
             order.append(QStringLiteral("PnConfName"));
             continue;
         }
         auto* button = qobject_cast<QToolButton*>(widget);
         QVERIFY(button);
+        if (button->defaultAction() == fm.ActSetup)
+            setup = button;
         order.append(button->defaultAction()->toolTip() + QLatin1Char('/') + button->text() + QLatin1Char('/') +
                      QString::number(button->width()));
     }
@@ -161,24 +181,135 @@ void TestMainWindow::toolBarOrder() {
         QStringLiteral("PnConfName"),
         QStringLiteral("Фиксировать конфигурацию//26"),
         QStringLiteral("|"),
-        QStringLiteral("Загрузить конфигурацию/Загрузить конфигурацию.../26"),
-        QStringLiteral("Сохранить конфигурацию/Сохранить конфигурацию/26"),
-        QStringLiteral("Сохранить конфигурацию как/Сохранить конфигурацию как.../26"),
+        QStringLiteral("Загрузить конфигурацию (Ctrl+O)/Загрузить конфигурацию.../26"),
+        QStringLiteral("Сохранить конфигурацию (Ctrl+S)/Сохранить конфигурацию/26"),
+        QStringLiteral("Сохранить конфигурацию как (Ctrl+Shift+S)/Сохранить конфигурацию как.../26"),
         QStringLiteral("|"),
-        QStringLiteral("Чтение конфигурации из коммуникатора/Считать/90"),
-        QStringLiteral("Запись конфигурации в коммуникатор/Записать.../110"),
+        QStringLiteral("Чтение конфигурации из коммуникатора (F5)/Считать/90"),
+        QStringLiteral("Запись конфигурации в коммуникатор (F6)/Записать.../110"),
         QStringLiteral("Чтение журнала устройства/Журнал.../100"),
         QStringLiteral("|"),
-        QStringLiteral("Настройки программы/Настройки.../") +
-            QString::number(fm.ToolBar->widgetForAction(fm.ActSetup)->width()),
+        QStringLiteral("Настройки программы/Настройки.../") + QString::number(setup ? setup->width() : -1),
         QStringLiteral("Запись/Чтение MAC-адреса/Запись/Чтение MAC-адреса/26"),
     };
     QCOMPARE(order, expected);
     QCOMPARE(fm.SBFix->defaultAction(), fm.ActFix);
     QCOMPARE(fm.SBRead->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
-    QCOMPARE(static_cast<QToolButton*>(fm.ToolBar->widgetForAction(fm.ActSetup))->toolButtonStyle(),
-             Qt::ToolButtonTextOnly);
+    QCOMPARE(setup->toolButtonStyle(), Qt::ToolButtonTextOnly);
     QCOMPARE(fm.PnConfName->width(), 169);
+}
+
+void TestMainWindow::everyCommandInSight_data() {
+    QTest::addColumn<bool>("narrowest"); // the window at its smallest width instead of the width it opens with
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("oneRow");
+    // At the first start the file-name panel keeps its initial width, and the window opens wide enough for it.
+    QTest::newRow("first start") << false << QString() << true;
+    QTest::newRow("first start, narrowest") << true << QString() << false;
+    QTest::newRow("long file name") << false
+                                    << QStringLiteral(
+                                           "/home/installer/Торговый центр на Садовой, второй корпус, подвал.kcf")
+                                    << false;
+}
+
+void TestMainWindow::everyCommandInSight() {
+    QFETCH(bool, narrowest);
+    QFETCH(QString, file);
+    QFETCH(bool, oneRow);
+    RecordingPrompter prompter;
+    TFmMain fm(prompter, m_files, m_folder.path());
+    fm.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&fm));
+    if (!file.isEmpty())
+        fm.SetConfName(file);
+    if (narrowest)
+        fm.resize(fm.minimumWidth(), fm.height());
+    // The layouts follow through posted requests.
+    QApplication::processEvents();
+    QTRY_COMPARE(fm.ToolBar->height(), fm.ToolBar->heightForWidth(fm.width()));
+
+    QList<QAction*> shown;
+    QList<QRect> taken;
+    QSet<int> rowTops;
+    for (QWidget* item : fm.ToolBar->items()) {
+        QVERIFY(item->isVisible());
+        const QRect rect(item->mapTo(&fm, QPoint()), item->size());
+        QVERIFY2(fm.rect().contains(rect), qPrintable(item->objectName() + u' ' + QString::number(rect.right())));
+        for (const QRect& other : taken)
+            QVERIFY(!rect.intersects(other));
+        taken.append(rect);
+        // Items are centred in their row; the buttons are all of one height.
+        if (auto* button = qobject_cast<QToolButton*>(item)) {
+            shown.append(button->defaultAction());
+            rowTops.insert(rect.top());
+        }
+    }
+    QCOMPARE(shown, (QList<QAction*>{fm.ActFix, fm.ActLoadConf, fm.ActSaveConf, fm.ActSaveAsConf, fm.ActRead,
+                                     fm.ActWrite, fm.ActJournal, fm.ActSetup, fm.ActMACAddr}));
+    QCOMPARE(rowTops.size() == 1, oneRow);
+    // A second row pushes the tree down instead of covering its headers.
+    QCOMPARE_LE(fm.ToolBar->mapTo(&fm, QPoint(0, fm.ToolBar->height())).y(), fm.List->mapTo(&fm, QPoint()).y());
+    QCOMPARE(fm.PnConfName->text(), QFileInfo(file).completeBaseName());
+    QCOMPARE(fm.PnConfName->width(),
+             file.isEmpty() ? 169 : fm.PnConfName->fontMetrics().horizontalAdvance(fm.PnConfName->text()) + 20);
+}
+
+void TestMainWindow::keysReachTheirCommands() {
+    RecordingPrompter prompter;
+    TFmMain fm(prompter, m_files, m_folder.path());
+    fm.SetConfName(QStringLiteral("/data/a.kcf"));
+    fm.SetModified(true);
+    fm.show();
+    QVERIFY(QTest::qWaitForWindowActive(&fm));
+    const QList<std::pair<QAction*, QKeyCombination>> keys{{fm.ActLoadConf, Qt::CTRL | Qt::Key_O},
+                                                           {fm.ActSaveConf, Qt::CTRL | Qt::Key_S},
+                                                           {fm.ActSaveAsConf, Qt::CTRL | Qt::SHIFT | Qt::Key_S},
+                                                           {fm.ActRead, QKeyCombination(Qt::Key_F5)},
+                                                           {fm.ActWrite, QKeyCombination(Qt::Key_F6)}};
+    // Only whether a key reaches its command is asked here, from the tree and from its open value editor.
+    for (const auto& [action, key] : keys)
+        action->disconnect(&fm);
+    // The free-text editor of the APN login, whose line edit takes keys of its own.
+    QModelIndex value;
+    for (int i = 0; i < fm.ListModel()->rowCount(); ++i)
+        if (const TParamDesc* row = fm.ListModel()->rowOf(i); row && row->code() == QLatin1String("G01"))
+            value = fm.ListModel()->index(i, ParamListModel::ColVal);
+    for (const bool editing : {false, true}) {
+        fm.List->setFocus();
+        fm.List->setCurrentIndex(value);
+        if (editing)
+            fm.List->edit(value);
+        QWidget* target = editing ? fm.ListDelegate()->editor() : static_cast<QWidget*>(fm.List);
+        QVERIFY(target);
+        for (const auto& [action, key] : keys) {
+            QSignalSpy triggered(action, &QAction::triggered);
+            QTest::keyClick(target, key.key(), key.keyboardModifiers());
+            QVERIFY2(triggered.size() == 1, qPrintable(action->toolTip()));
+        }
+        fm.ListDelegate()->closeOpenEditor();
+    }
+}
+
+void TestMainWindow::programIconOnTheWindowAndItsDialogs() {
+    RecordingPrompter prompter;
+    TFmMain fm(prompter, m_files, m_folder.path());
+    const QIcon icon = fm.windowIcon();
+    for (const QSize size : {QSize(16, 16), QSize(32, 32), QSize(48, 48)}) {
+        QVERIFY(icon.availableSizes().contains(size));
+        const QImage image = icon.pixmap(size).toImage();
+        int drawn = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                drawn += qAlpha(image.pixel(x, y)) > 0;
+        QCOMPARE_GT(drawn, size.width() * size.height() / 4);
+    }
+    QIcon inDialog;
+    QTimer::singleShot(0, &fm, [&] {
+        inDialog = fm.SFSetup->dialog()->windowIcon();
+        fm.SFSetup->SetModalResult(TSpeedForm::mrOk);
+    });
+    fm.ActSetupExecute();
+    QCOMPARE(inDialog.cacheKey(), icon.cacheKey());
 }
 
 void TestMainWindow::confNameShowsTheBareFileName_data() {
