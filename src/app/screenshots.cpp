@@ -3,6 +3,7 @@
 #include "editor/ParamListModel.h"
 #include "mainwindow/FileDialogChooser.h"
 #include "mainwindow/MessageBoxPrompter.h"
+#include "mainwindow/ParamTreeView.h"
 #include "mainwindow/RadioGroup.h"
 #include "mainwindow/TFmMain.h"
 #include "mainwindow/TSpeedForm.h"
@@ -19,7 +20,6 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
-#include <QTreeView>
 
 #include <cstdio>
 

@@ -2,14 +2,25 @@
 
 #include "editor/ParamListModel.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QToolTip>
 
 ParamValueDelegate::ParamValueDelegate(ParamListModel* model, QObject* parent)
     : QStyledItemDelegate(parent), m_model(model) {
-    // The view deletes a closed editor later; from the moment it is closed it is no longer open.
-    connect(this, &QAbstractItemDelegate::closeEditor, this, [this](QWidget* editor) {
-        if (editor == m_editor)
-            m_editor = nullptr;
+    // The view deletes a closed editor later; from the moment it is closed it is no longer open. Every change
+    // has already reached the cell, so leaving with Escape has to put the old value back here.
+    connect(this, &QAbstractItemDelegate::closeEditor, this, [this](QWidget* editor, EndEditHint hint) {
+        if (editor != m_editor)
+            return;
+        m_editor = nullptr;
+        if (hint == RevertModelCache && m_editedCell.isValid()) {
+            m_model->setData(m_editedCell, m_valueAtStart);
+            emit editReverted();
+        }
     });
 }
 
@@ -19,6 +30,15 @@ void ParamValueDelegate::closeOpenEditor() {
     QWidget* editor = m_editor;
     emit commitData(editor);
     emit closeEditor(editor);
+}
+
+void ParamValueDelegate::startTyping(QKeyEvent* key) {
+    auto* combo = qobject_cast<QComboBox*>(m_editor.data());
+    if (!combo)
+        return;
+    if (combo->isEditable())
+        combo->clearEditText();
+    QApplication::sendEvent(combo, key);
 }
 
 QWidget* ParamValueDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
@@ -39,12 +59,19 @@ QWidget* ParamValueDelegate::createEditor(QWidget* parent, const QStyleOptionVie
     else
         connect(combo, &QComboBox::editTextChanged, self, [self, combo] { emit self->commitData(combo); });
     m_editor = combo;
+    m_editedCell = index;
+    m_valueAtStart = index.data(Qt::EditRole).toString();
+    emit self->editStarted();
     return combo;
 }
 
 void ParamValueDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
     auto* combo = static_cast<QComboBox*>(editor);
     const QString value = index.data(Qt::EditRole).toString();
+    // Every change of the editor comes back here through the cell; writing the same text again would put
+    // the cursor at the end while the person types in the middle.
+    if (combo->currentText() == value && (combo->isEditable() || combo->currentIndex() >= 0))
+        return;
     const QSignalBlocker blocker(combo);
     if (combo->isEditable())
         combo->setEditText(value);
@@ -64,6 +91,18 @@ void ParamValueDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     QStyleOptionViewItem opt(option);
     ListCustomDrawCell(opt, index);
     QStyledItemDelegate::paint(painter, opt, index);
+}
+
+bool ParamValueDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                                   const QModelIndex& index) {
+    if (event->type() != QEvent::ToolTip)
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    const QString text = index.data(Qt::DisplayRole).toString();
+    const bool cut = !text.isEmpty() && sizeHint(option, index).width() > option.rect.width();
+    // An empty text hides a tooltip still showing for another cell.
+    QToolTip::showText(event->globalPos(), cut ? text : QString(), view->viewport(), option.rect);
+    event->setAccepted(cut);
+    return cut;
 }
 
 void ParamValueDelegate::ListCustomDrawCell(QStyleOptionViewItem& option, const QModelIndex& index) const {

@@ -2,6 +2,7 @@
 
 #include "components/WrappingToolBar.h"
 #include "editor/ParamListModel.h"
+#include "mainwindow/ParamTreeView.h"
 #include "mainwindow/ParamValueDelegate.h"
 #include "mainwindow/ProgramIcon.h"
 #include "mainwindow/TSpeedForm.h"
@@ -27,7 +28,6 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolButton>
-#include <QTreeView>
 
 #include <algorithm>
 
@@ -176,10 +176,8 @@ void TFmMain::createToolBar() {
 }
 
 void TFmMain::createList() {
-    List = new QTreeView(this);
+    List = new ParamTreeView(m_model, m_delegate, this);
     List->setObjectName(QStringLiteral("List"));
-    List->setModel(m_model);
-    List->setItemDelegate(m_delegate);
     List->setFont(verdana(true));
     List->setRootIsDecorated(false);
     List->setItemsExpandable(false);
@@ -193,8 +191,6 @@ void TFmMain::createList() {
     List->header()->setSectionsClickable(false);
     List->header()->setSectionsMovable(false);
     List->header()->setDefaultAlignment(Qt::AlignCenter);
-    List->setColumnWidth(ParamListModel::ColName, 273);
-    List->setColumnWidth(ParamListModel::ColVal, 136);
     List->setColumnHidden(ParamListModel::ColDis, true);
     List->setContextMenuPolicy(Qt::CustomContextMenu);
     setCentralWidget(List);
@@ -224,6 +220,8 @@ void TFmMain::createList() {
     });
     connect(m_model, &ParamListModel::valueEdited, this, &TFmMain::ListColValPropertiesEditValueChanged);
     connect(m_delegate, &QAbstractItemDelegate::closeEditor, this, &TFmMain::ListEdited);
+    connect(m_delegate, &ParamValueDelegate::editStarted, this, [this] { m_modifiedAtEditStart = m_modified; });
+    connect(m_delegate, &ParamValueDelegate::editReverted, this, [this] { SetModified(m_modifiedAtEditStart); });
 }
 
 void TFmMain::createSetupPanel() {
@@ -359,6 +357,11 @@ bool TFmMain::StoreList(bool OnlyAccess) {
         return true;
     const QString name = m_model->index(refused, ParamListModel::ColName).data().toString();
     m_prompter.showError(QStringLiteral("Недопустимое значение параметра '") + name + QLatin1Char('\''));
+    // The person is shown the value to put right.
+    const QModelIndex cell = m_model->index(refused, ParamListModel::ColVal);
+    List->setCurrentIndex(cell);
+    List->scrollTo(cell);
+    List->setFocus();
     return false;
 }
 

@@ -10,6 +10,7 @@
 #include <QMainWindow>
 
 class ParamListModel;
+class ParamTreeView;
 class ParamValueDelegate;
 class PhoneHistory;
 class Prompter;
@@ -17,7 +18,6 @@ class QAction;
 class QLabel;
 class QMenu;
 class QToolButton;
-class QTreeView;
 class TSpeedForm;
 class WrappingToolBar;
 
@@ -106,7 +106,7 @@ public:
     QToolButton* SBRead;
     QToolButton* SBWrite;
     QToolButton* SpeedButton1;
-    QTreeView* List;
+    ParamTreeView* List;
     QMenu* PopupMenu;
     QAction* MIEnable;
     QAction* MIDisable;
@@ -149,5 +149,7 @@ private:
     ParamValueDelegate* m_delegate;
     QString m_confFileName;
     bool m_modified = false;
+    // What Modified was when the open value edit began, for an edit abandoned with Escape.
+    bool m_modifiedAtEditStart = false;
     bool m_fixed = false;
 };

@@ -6,6 +6,7 @@
 #include "config/ParamTable.h"
 #include "editor/ParamListModel.h"
 #include "editor/PhoneHistory.h"
+#include "mainwindow/ParamTreeView.h"
 #include "mainwindow/ParamValueDelegate.h"
 #include "mainwindow/RadioGroup.h"
 #include "mainwindow/TFmMain.h"
@@ -20,7 +21,6 @@
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QToolButton>
-#include <QTreeView>
 #include <QTemporaryDir>
 #include <QtTest>
 

@@ -5,6 +5,7 @@
 #include "config/ParamTable.h"
 #include "editor/ParamListModel.h"
 #include "editor/PhoneHistory.h"
+#include "mainwindow/ParamTreeView.h"
 #include "mainwindow/ParamValueDelegate.h"
 #include "mainwindow/TFmMain.h"
 #include "platform/Registry.h"
@@ -12,9 +13,10 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QHeaderView>
 #include <QMenu>
-#include <QTreeView>
 #include <QTemporaryDir>
+#include <QToolTip>
 #include <QtTest>
 
 #include <memory>
@@ -45,6 +47,21 @@ void typeText(QWidget* target, const QString& text) {
     // keyClicks cannot type Cyrillic, so every character goes as a key event of its own.
     for (const QChar ch : text)
         QTest::sendKeyEvent(QTest::Click, target, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+}
+
+// Focuses a line's value cell the way a click does.
+void focusValue(TFmMain& fm, int line) {
+    fm.List->setFocus();
+    fm.List->setCurrentIndex(valueCell(fm, line));
+}
+
+// Where a tooltip of the tree's cell would come up; the text it shows, empty when none.
+QString tooltipOf(TFmMain& fm, const QModelIndex& cell) {
+    QToolTip::hideText();
+    const QPoint at = fm.List->visualRect(cell).center();
+    QHelpEvent help(QEvent::ToolTip, at, fm.List->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(fm.List->viewport(), &help);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
 }
 
 QStringList comboItems(const QComboBox* combo) {
@@ -80,6 +97,13 @@ private slots:
     void phoneHistoryTakesSevenCharacters();
     void fillListFeedsThePhoneHistory();
     void restrictedLinesAreGray();
+    void typingReplacesAndEscapeRestores_data();
+    void typingReplacesAndEscapeRestores();
+    void deleteEmptiesAFreeTextValue_data();
+    void deleteEmptiesAFreeTextValue();
+    void refusedValueIsShown();
+    void nameColumnFitsEveryName();
+    void cutTextShowsWholeAsATooltip();
     void phoneHistoryKeepsOnlyNumbersTheStoreAccepts_data();
     void phoneHistoryKeepsOnlyNumbersTheStoreAccepts();
 
@@ -426,6 +450,188 @@ void TestParamTree::restrictedLinesAreGray() {
     };
     QCOMPARE(whitePixels(selectedRestricted), 0);
     QCOMPARE_GT(whitePixels(normal), 0);
+}
+
+void TestParamTree::typingReplacesAndEscapeRestores_data() {
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<bool>("modifiedBefore");
+    QTest::addColumn<bool>("byTyping"); // else F2 opens the editor on the value as it is
+    QTest::addColumn<int>("at");        // where F2's typing goes in; -1: at the end
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown"); // the cell while the editor is open
+    QTest::addColumn<bool>("escape");   // else Return
+    QTest::addColumn<QString>("after");
+
+    QTest::newRow("number, Escape") << "M20"
+                                    << "0" << false << true << -1 << "77"
+                                    << "77" << true << "0";
+    QTest::newRow("number, Return") << "M20"
+                                    << "0" << false << true << -1 << "77"
+                                    << "77" << false << "77";
+    QTest::newRow("phone, Escape") << "P20"
+                                   << "84951234567" << false << true << -1 << "8916"
+                                   << "8916" << true << "84951234567";
+    QTest::newRow("Cyrillic text") << "G01"
+                                   << "user" << false << true << -1 << "вход"
+                                   << "вход" << false << "вход";
+    QTest::newRow("choice picked by its first letter") << "M07"
+                                                       << "IDContact" << false << true << -1 << "K"
+                                                       << "Kolvet" << true << "IDContact";
+    QTest::newRow("F2 keeps the value to add to") << "G01"
+                                                  << "us" << false << false << -1 << "er"
+                                                  << "user" << true << "us";
+    // Every key reaches the cell at once; the cursor stays where the person put it.
+    QTest::newRow("F2, typed in the middle") << "G01"
+                                             << "user" << false << false << 2 << "XY"
+                                             << "usXYer" << false << "usXYer";
+    QTest::newRow("Escape keeps an earlier change") << "M20"
+                                                    << "0" << true << true << -1 << "5"
+                                                    << "5" << true << "0";
+}
+
+void TestParamTree::typingReplacesAndEscapeRestores() {
+    QFETCH(QString, code);
+    QFETCH(QString, before);
+    QFETCH(bool, modifiedBefore);
+    QFETCH(bool, byTyping);
+    QFETCH(int, at);
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QFETCH(bool, escape);
+    QFETCH(QString, after);
+    TFmMain& fm = *m_fm;
+    const int line = lineOf(fm, code);
+    fm.ListModel()->setData(valueCell(fm, line), before);
+    fm.SetModified(modifiedBefore);
+    focusValue(fm, line);
+
+    // The first key goes to the tree, which opens the editor; the editor takes the rest.
+    QString keys = typed;
+    if (byTyping)
+        QTest::sendKeyEvent(QTest::Click, fm.List, Qt::Key_unknown, QString(keys.front()), Qt::NoModifier);
+    else
+        QTest::keyClick(fm.List, Qt::Key_F2);
+    QWidget* editor = fm.ListDelegate()->editor();
+    QVERIFY(editor);
+    if (at >= 0) {
+        QTest::keyClick(editor, Qt::Key_Home);
+        for (int i = 0; i < at; ++i)
+            QTest::keyClick(editor, Qt::Key_Right);
+    }
+    typeText(editor, byTyping ? keys.mid(1) : keys);
+    QCOMPARE(valueCell(fm, line).data().toString(), shown);
+    QCOMPARE(fm.Modified(), true);
+
+    QTest::keyClick(editor, escape ? Qt::Key_Escape : Qt::Key_Return);
+    QTRY_COMPARE(fm.ListDelegate()->editor(), nullptr);
+    QCOMPARE(valueCell(fm, line).data().toString(), after);
+    QCOMPARE(fm.Modified(), modifiedBefore || !escape);
+    QCOMPARE(m_prompter.texts(), QStringList());
+}
+
+void TestParamTree::deleteEmptiesAFreeTextValue_data() {
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("level");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+    const int value = ParamListModel::ColVal;
+    QTest::newRow("text") << "G01" << value << 0 << "user"
+                          << "";
+    QTest::newRow("phone") << "P20" << value << 0 << "84951234567"
+                           << "";
+    QTest::newRow("number") << "M20" << value << 0 << "24"
+                            << "";
+    QTest::newRow("choice has no empty value") << "M07" << value << 0 << "Kolvet"
+                                               << "Kolvet";
+    QTest::newRow("closed for changes") << "G01" << value << 1 << "user"
+                                        << "user";
+    QTest::newRow("read-only") << "#B" << value << 0 << "150"
+                               << "150";
+    QTest::newRow("on the name") << "G01" << int(ParamListModel::ColName) << 0 << "user"
+                                 << "user";
+}
+
+void TestParamTree::deleteEmptiesAFreeTextValue() {
+    QFETCH(QString, code);
+    QFETCH(int, column);
+    QFETCH(int, level);
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    TFmMain& fm = *m_fm;
+    const int line = lineOf(fm, code);
+    fm.ListModel()->setData(valueCell(fm, line), before);
+    fm.ListModel()->setLevel(line, level);
+    fm.SetModified(false);
+    fm.List->setFocus();
+    fm.List->setCurrentIndex(fm.ListModel()->index(line, column));
+    QTest::keyClick(fm.List, Qt::Key_Delete);
+    QCOMPARE(fm.ListDelegate()->editor(), nullptr);
+    QCOMPARE(valueCell(fm, line).data().toString(), after);
+    QCOMPARE(fm.Modified(), after != before);
+}
+
+void TestParamTree::refusedValueIsShown() {
+    RegWriteInt(QStringLiteral("TypeDvc"), 0);
+    m_fm = std::make_unique<TFmMain>(m_prompter, m_files, m_folder.path());
+    TFmMain& fm = *m_fm;
+    fm.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&fm));
+    // The first generation's defaults are all valid; one line far down is not.
+    const QModelIndex refused = valueCell(fm, lineOf(fm, QStringLiteral("$29")));
+    fm.ListModel()->setData(refused, QStringLiteral("8-916-123"));
+    focusValue(fm, 0);
+    fm.List->scrollToTop();
+    QVERIFY(!fm.List->viewport()->rect().contains(fm.List->visualRect(refused)));
+
+    QCOMPARE(fm.StoreList(false), false);
+    QCOMPARE(m_prompter.texts(), QStringList{QStringLiteral("Недопустимое значение параметра 'Телефон для SMS'")});
+    QCOMPARE(fm.List->currentIndex(), refused);
+    QCOMPARE(fm.List->selectionModel()->selectedIndexes(), QModelIndexList{refused});
+    QVERIFY(fm.List->viewport()->rect().contains(fm.List->visualRect(refused)));
+    QTRY_VERIFY(fm.List->hasFocus());
+}
+
+void TestParamTree::nameColumnFitsEveryName() {
+    TFmMain& fm = *m_fm;
+    const int width = fm.List->columnWidth(ParamListModel::ColName);
+    QCOMPARE_GE(width, 273);
+    // Each generation shows its own names; together they are the whole catalogue.
+    QSet<const TParamDesc*> shown;
+    for (const int generation : {0, 1}) {
+        fm.Config.SetDeviceType(generation);
+        fm.FillList();
+        for (int i = 0; i < fm.ListModel()->rowCount(); ++i)
+            if (const TParamDesc* row = fm.ListModel()->rowOf(i))
+                shown.insert(row);
+        // What the tree's items need to show the text whole, as the tree measures them.
+        const QAbstractItemView* view = fm.List;
+        QCOMPARE_LE(view->sizeHintForColumn(ParamListModel::ColName), width);
+        QCOMPARE(fm.List->columnWidth(ParamListModel::ColName), width);
+    }
+    int rows = 0;
+    for (const TParamDesc* row = ParamTable; row->Name; ++row)
+        rows += !row->isSeparator();
+    QCOMPARE(shown.size(), rows);
+}
+
+void TestParamTree::cutTextShowsWholeAsATooltip() {
+    TFmMain& fm = *m_fm;
+    const int line = lineOf(fm, QStringLiteral("M03"));
+    const QModelIndex name = fm.ListModel()->index(line, ParamListModel::ColName);
+    const QModelIndex value = valueCell(fm, line);
+    fm.List->scrollTo(name);
+    QCOMPARE(tooltipOf(fm, name), QString());
+    QCOMPARE(tooltipOf(fm, value), QString());
+
+    fm.List->setColumnWidth(ParamListModel::ColName, 60);
+    QCOMPARE(tooltipOf(fm, name), QStringLiteral("Идентиф. транслируемых сообщений"));
+    const QString longValue =
+        QStringLiteral("Очень длинное значение, которое не уместится в ячейке никогда").repeated(3);
+    fm.ListModel()->setData(value, longValue);
+    QCOMPARE(tooltipOf(fm, value), longValue);
+    QToolTip::hideText();
 }
 
 void TestParamTree::phoneHistoryKeepsOnlyNumbersTheStoreAccepts_data() {
