@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -434,9 +435,15 @@ void TFmMain::ActSetupExecute() {
 
 void TFmMain::BtOKClick() {
     if (CBTypeProgr->currentIndex() != 0 && !ProgramSettings::IsKnownProgrammingTool(FNSTK->FileName())) {
+        // The field to put right is in sight behind the message and takes the keys after it.
+        PGSetup->setCurrentWidget(TSKavor);
         m_prompter.showError(QStringLiteral("Неизвестная программа для программирования"));
+        FNSTK->Edit()->setFocus();
         return;
     }
+    // A switch throws the configuration away; declining the question keeps the panel open.
+    if (RGTypeDvc->ItemIndex() != Config.DeviceType() && !changesSavedOrDropped())
+        return;
     if (Config.SetDeviceType(RGTypeDvc->ItemIndex())) {
         SetConfName(QString());
         ConfPassword.clear();
@@ -463,6 +470,8 @@ void TFmMain::takeLoadedFile(const QString& path, const QString& password, bool 
 
 void TFmMain::ActLoadConfExecute() {
     m_delegate->closeOpenEditor();
+    if (!changesSavedOrDropped())
+        return;
     const QString path = m_files.openFileName(confFileRequest());
     if (path.isEmpty())
         return;
@@ -475,6 +484,33 @@ void TFmMain::ActLoadConfExecute() {
     FillList();
     takeLoadedFile(path, password, fixed);
     UpdateTitle();
+}
+
+bool TFmMain::changesSavedOrDropped() {
+    if (!m_modified)
+        return true;
+    switch (m_prompter.askYesNoCancel(QStringLiteral("Предупреждение"),
+                                      QStringLiteral("Сохранить изменения в конфигурации?"))) {
+    case Prompter::Answer::Yes:
+        // A refused value, a failed write or a cancelled file choice leaves the changes unsaved: stay.
+        if (m_confFileName.isEmpty())
+            ActSaveAsConfExecute();
+        else
+            ActSaveConfExecute();
+        return !m_modified;
+    case Prompter::Answer::No:
+        return true;
+    case Prompter::Answer::Cancel:
+        break;
+    }
+    return false;
+}
+
+void TFmMain::closeEvent(QCloseEvent* event) {
+    if (changesSavedOrDropped())
+        event->accept();
+    else
+        event->ignore();
 }
 
 void TFmMain::ActSaveConfExecute() {

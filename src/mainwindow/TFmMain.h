@@ -119,6 +119,10 @@ public:
     // The configuration's password; its controls come from PasswordPanel.ui.
     TSpeedForm* SFPassword;
 
+protected:
+    // Unsaved changes are not thrown away without a question.
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void createActions();
     void createToolBar();
@@ -129,6 +133,10 @@ private:
     FileChooser::Request confFileRequest() const;
     // Takes a successfully loaded file's state.
     void takeLoadedFile(const QString& path, const QString& password, bool fixed);
+    // Before the configuration is closed, replaced or switched: asks whether to save unsaved changes and
+    // saves them (asking for a file name when there is none). True when the work may go on: nothing was
+    // unsaved, it was saved, or the person chose not to keep it.
+    bool changesSavedOrDropped();
     // The halves of the read and write commands, after the tree has been stored: the first generation's in
     // TFmMainFirstGeneration.cpp, the second generation's (with the journal and MAC address) in
     // TFmMainSecondGeneration.cpp.

@@ -125,6 +125,8 @@ private slots:
     void generationSwitchLooksBesideTheProgram();
     void passwordPanelAsDesigned();
     void longPasswordKeepsFifteenCharactersInTheFile();
+    void unsavedChangesAreAskedAbout_data();
+    void unsavedChangesAreAskedAbout();
     void selectionPanelOpensWhereTheEyeIs();
 
 private:
@@ -156,6 +158,7 @@ void TestConfigFiles::init() {
 void TestConfigFiles::cleanup() {
     m_fm.reset();
     QCOMPARE(m_files.unexpected, 0);
+    QCOMPARE(m_prompter.unexpectedQuestions, 0);
 }
 
 TFmMain& TestConfigFiles::openWindow() {
@@ -257,6 +260,9 @@ void TestConfigFiles::stateTable() {
     fm.SetModified(true);
 
     std::optional<PasswordPanelSeen> panel;
+    // The edits are not kept when another configuration is loaded.
+    if (event.startsWith(QStringLiteral("load")))
+        m_prompter.expectQuestion(Prompter::Answer::No);
     if (event == "load") {
         m_files.answer(dataFile(QStringLiteral("other.kcf")));
         fm.ActLoadConf->trigger();
@@ -323,11 +329,13 @@ void TestConfigFiles::dialogsOpenWithTheCurrentFile() {
     // A configuration without a file: the dialogs open with no name, and cancelling changes nothing.
     m_files.answer(QString());
     first.ActSaveAsConf->trigger();
+    m_prompter.expectQuestion(Prompter::Answer::No);
     m_files.answer(QString());
     first.ActLoadConf->trigger();
     first.SetConfName(dataFile(QStringLiteral("Объект.kcf")));
     m_files.answer(QString());
     first.ActSaveAsConf->trigger();
+    m_prompter.expectQuestion(Prompter::Answer::No);
     m_files.answer(QString());
     first.ActLoadConf->trigger();
 
@@ -475,6 +483,7 @@ void TestConfigFiles::damagedFileChangesNothing() {
     QCOMPARE(fm.Modified(), true);
     const QStringList before = storeLines(fm.Config);
 
+    m_prompter.expectQuestion(Prompter::Answer::No);
     m_files.answer(dataFile(QStringLiteral("damaged.kcf")));
     fm.ActLoadConf->trigger();
     QCOMPARE(m_prompter.messages.size(), 1);
@@ -641,6 +650,7 @@ void TestConfigFiles::generationSwitchLooksBesideTheProgram() {
     writeConfig(programFile(QStringLiteral("Объект.kcf")), 0, QStringLiteral("9"), false, QStringLiteral("ключ"));
     fm.SetModified(true);
     fm.RGTypeDvc->SetItemIndex(0);
+    m_prompter.expectQuestion(Prompter::Answer::No);
     fm.BtOKClick();
     QCOMPARE(fm.Config.DeviceType(), 0);
     QCOMPARE(fm.ConfFileName(), programFile(QStringLiteral("Объект.kcf")));
@@ -718,6 +728,94 @@ void TestConfigFiles::longPasswordKeepsFifteenCharactersInTheFile() {
     fix(fifteen);
     QCOMPARE(fm.Fixed(), false);
     QCOMPARE(m_prompter.texts(), QStringList());
+}
+
+void TestConfigFiles::unsavedChangesAreAskedAbout_data() {
+    QTest::addColumn<QString>("event"); // what would throw the configuration away: close, load, switch
+    QTest::addColumn<QString>("edit");  // the value typed into $01; empty: nothing edited
+    QTest::addColumn<bool>("hasFile");
+    QTest::addColumn<int>("answer");     // a Prompter::Answer
+    QTest::addColumn<QString>("saveAs"); // the name given when one is asked for; empty cancels the choice
+    QTest::addColumn<bool>("goesOn");
+    QTest::addColumn<QString>("saved"); // the file the edit went into; empty: none
+
+    const int yes = int(Prompter::Answer::Yes);
+    const int no = int(Prompter::Answer::No);
+    const int cancel = int(Prompter::Answer::Cancel);
+    for (const char* event : {"close", "load", "switch"}) {
+        const auto row = [event](const char* name) -> QTestData& { return QTest::addRow("%s, %s", event, name); };
+        row("nothing changed") << event << "" << true << -1 << "" << true << "";
+        row("yes, saved into its file") << event << "4" << true << yes << "" << true << "current.kcf";
+        row("yes, saved under the name given") << event << "4" << false << yes << "new.kcf" << true << "new.kcf";
+        row("yes, no name given") << event << "4" << false << yes << "" << false << "";
+        row("yes, a refused value") << event << "abc" << true << yes << "" << false << "";
+        row("no") << event << "4" << true << no << "" << true << "";
+        row("cancel") << event << "4" << true << cancel << "" << false << "";
+    }
+}
+
+void TestConfigFiles::unsavedChangesAreAskedAbout() {
+    QFETCH(QString, event);
+    QFETCH(QString, edit);
+    QFETCH(bool, hasFile);
+    QFETCH(int, answer);
+    QFETCH(QString, saveAs);
+    QFETCH(bool, goesOn);
+    QFETCH(QString, saved);
+
+    // The first generation's defaults are valid values, so only the edit decides whether a save gets through.
+    RegWriteInt(QStringLiteral("TypeDvc"), 0);
+    writeConfig(dataFile(QStringLiteral("other.kcf")), 0, QStringLiteral("9"));
+    TFmMain& fm = openWindow();
+    if (hasFile)
+        fm.SetConfName(dataFile(QStringLiteral("current.kcf")));
+    if (!edit.isEmpty())
+        setTreeValue(fm, QStringLiteral("$01"), edit);
+    QCOMPARE(fm.Modified(), !edit.isEmpty());
+    if (answer >= 0)
+        m_prompter.expectQuestion(Prompter::Answer(answer));
+    if (answer == int(Prompter::Answer::Yes) && !hasFile)
+        m_files.answer(saveAs.isEmpty() ? QString() : dataFile(saveAs));
+
+    bool wentOn = false;
+    if (event == "close") {
+        wentOn = fm.close();
+    } else if (event == "load") {
+        if (goesOn)
+            m_files.answer(dataFile(QStringLiteral("other.kcf")));
+        fm.ActLoadConf->trigger();
+        wentOn = fm.ConfFileName() == dataFile(QStringLiteral("other.kcf"));
+        QCOMPARE(treeValue(fm, QStringLiteral("$01")), wentOn           ? QStringLiteral("9")
+                                                       : edit.isEmpty() ? QStringLiteral("6")
+                                                                        : edit);
+    } else {
+        fm.RGTypeDvc->SetItemIndex(1);
+        fm.BtOKClick();
+        wentOn = fm.Config.DeviceType() == 1;
+        // Declined, the setup panel stays open with the generation chosen.
+        QCOMPARE(fm.SFSetup->ModalResult(), wentOn ? int(TSpeedForm::mrOk) : int(TSpeedForm::mrNone));
+    }
+    QCOMPARE(wentOn, goesOn);
+    QCOMPARE(m_prompter.questions,
+             answer < 0 ? QStringList()
+                        : QStringList{QStringLiteral("Предупреждение: Сохранить изменения в конфигурации?")});
+
+    QStringList files = QDir(m_data->path()).entryList(QDir::Files);
+    files.removeOne(QStringLiteral("other.kcf"));
+    QCOMPARE(files, saved.isEmpty() ? QStringList() : QStringList{saved});
+    if (!saved.isEmpty()) {
+        TConfig config;
+        QString password;
+        bool fixed = false;
+        QVERIFY(config.LoadFromFile(dataFile(saved), password, fixed, m_prompter));
+        QCOMPARE(config.GetValue(QStringLiteral("$01")), edit);
+    }
+    // Only the refused value has something to say.
+    QCOMPARE(m_prompter.texts(),
+             edit == "abc" ? QStringList{QStringLiteral("Недопустимое значение параметра 'Попыток связи по ГТС'")}
+                           : QStringList());
+    if (!goesOn)
+        QCOMPARE(fm.Modified(), true);
 }
 
 void TestConfigFiles::selectionPanelOpensWhereTheEyeIs() {

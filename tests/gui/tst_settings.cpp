@@ -234,14 +234,23 @@ void TestSettings::refusedToolKeepsThePanelOpen() {
     fm.CBTypeProgr->setCurrentIndex(1);
     fm.FNSTK->setFileName(QStringLiteral("/usr/bin/avrdude.exe"));
     bool openAfterRefusal = false;
+    QWidget* pageAfterRefusal = nullptr;
+    QWidget* focusAfterRefusal = nullptr;
     QTimer::singleShot(0, &fm, [&] {
+        // The OK button is pressed on another page than the one of the tool.
+        fm.PGSetup->setCurrentWidget(fm.TSMain);
         QTest::mouseClick(fm.BtOK, Qt::LeftButton);
         openAfterRefusal = fm.SFSetup->dialog() != nullptr && fm.SFSetup->dialog()->isVisible();
+        pageAfterRefusal = fm.PGSetup->currentWidget();
+        focusAfterRefusal = fm.SFSetup->dialog()->focusWidget();
         fm.FNSTK->setFileName(QStringLiteral("/usr/bin/STK500.EXE"));
         QTest::mouseClick(fm.BtOK, Qt::LeftButton);
     });
     fm.ActSetupExecute();
     QCOMPARE(openAfterRefusal, true);
+    // The field to put right is in sight and takes the keys.
+    QCOMPARE(pageAfterRefusal, fm.TSKavor);
+    QCOMPARE(focusAfterRefusal, fm.FNSTK->Edit());
     QCOMPARE(fm.SFSetup->ModalResult(), int(TSpeedForm::mrOk));
     QCOMPARE(prompter.texts(), QStringList{QStringLiteral("Неизвестная программа для программирования")});
     QCOMPARE(RegReadStr(QStringLiteral("STKPath"), QString()), QStringLiteral("/usr/bin/STK500.EXE"));
@@ -255,6 +264,7 @@ void TestSettings::okSwitchesTheGeneration() {
     fm.ConfPassword = QStringLiteral("secret");
     fm.SetModified(true);
     fm.RGTypeDvc->SetItemIndex(0);
+    prompter.expectQuestion(Prompter::Answer::No);
     QTimer::singleShot(0, &fm, [&fm] { QTest::mouseClick(fm.BtOK, Qt::LeftButton); });
     fm.ActSetupExecute();
     QCOMPARE(fm.SFSetup->ModalResult(), int(TSpeedForm::mrOk));
