@@ -4,6 +4,7 @@
 #include "mainwindow/FileDialogChooser.h"
 #include "mainwindow/MessageBoxPrompter.h"
 #include "mainwindow/ParamTreeView.h"
+#include "mainwindow/ProgramIcon.h"
 #include "mainwindow/RadioGroup.h"
 #include "mainwindow/TFmMain.h"
 #include "mainwindow/TSpeedForm.h"
@@ -14,6 +15,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QSettings>
 #include <QTabWidget>
@@ -56,6 +58,58 @@ void mainWindow(int generation, const QString& name, const std::function<void(TF
     if (arrange)
         arrange(window);
     save(&window, name);
+}
+
+// The first start: no settings yet and no configuration beside the program, the window at its default size.
+void firstStart() {
+    MessageBoxPrompter prompter;
+    TFmMain window(prompter, files, programFolder);
+    prompter.setParent(&window);
+    window.show();
+    save(&window, QStringLiteral("first-start"));
+}
+
+// A configuration lying beside the program, loaded at start.
+void fileLoaded() {
+    QTemporaryDir folder;
+    MessageBoxPrompter prompter;
+    TConfig config;
+    config.SetDeviceType(1);
+    const QList<std::pair<const char*, const char*>> values{{"M06-1", "1"},
+                                                            {"M06-2", "1"},
+                                                            {"M01-1", "1"},
+                                                            {"M20", "24"},
+                                                            {"I01", "1234"},
+                                                            {"P20", "84951234567"},
+                                                            {"P21", "84957654321"},
+                                                            {"S03", "195.19.32.11"},
+                                                            {"G03", "internet.mts.ru"},
+                                                            {"P01", "89161234567"},
+                                                            {"B03", "*100#"},
+                                                            {"M11", "130"},
+                                                            {"M12", "4"}};
+    for (const auto& [code, value] : values)
+        config.SetValue(QString::fromLatin1(code), QString::fromLatin1(value), 0);
+    config.SaveToFile(QDir(folder.path()).filePath(QStringLiteral("Объект 12.kcf")), false, QString(), prompter);
+    TFmMain window(prompter, files, folder.path());
+    prompter.setParent(&window);
+    window.show();
+    save(&window, QStringLiteral("file-loaded"));
+}
+
+void programIcon() {
+    const QString path = QDir(outputFolder).filePath(QStringLiteral("program-icon.png"));
+    QPixmap sizes(16 + 32 + 64 + 128 + 4 * 8, 128);
+    sizes.fill(Qt::white);
+    QPainter p(&sizes);
+    int x = 0;
+    for (const int size : {16, 32, 64, 128}) {
+        p.drawPixmap(x, 128 - size, ProgramIcon::icon().pixmap(size, size));
+        x += size + 8;
+    }
+    p.end();
+    if (sizes.save(path))
+        std::printf("%s\n", qPrintable(path));
 }
 
 void setupPanel() {
@@ -130,6 +184,8 @@ int main(int argc, char* argv[]) {
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
     QTemporaryDir noConfigurations;
     programFolder = noConfigurations.path();
+    firstStart();
+    programIcon();
     RegWriteStr(QStringLiteral("Phones"), QStringLiteral("84951234567\n89161234567\n"));
 
     mainWindow(1, QStringLiteral("main-kavor2"));
@@ -151,6 +207,12 @@ int main(int argc, char* argv[]) {
         window.List->setCurrentIndex(at);
         window.List->edit(at);
     });
+    // At its narrowest, with a long file name, the toolbar takes a second row.
+    mainWindow(1, QStringLiteral("main-wrapped"), [](TFmMain& window) {
+        window.SetConfName(QStringLiteral("/home/installer/Торговый центр на Садовой, второй корпус.kcf"));
+        window.resize(window.minimumWidth(), window.height());
+    });
+    fileLoaded();
     setupPanel();
     selConfigPanel();
     passwordPanel();
