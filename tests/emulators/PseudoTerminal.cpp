@@ -1,6 +1,7 @@
 #include "PseudoTerminal.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <fcntl.h>
 #include <pty.h>
@@ -24,12 +25,17 @@ PseudoTerminal::PseudoTerminal() {
 
 PseudoTerminal::~PseudoTerminal() {
     hangUp();
-    if (!m_link.isEmpty())
+    // The link is ours to remove only while it still leads to this terminal.
+    if (!m_link.isEmpty() && QFileInfo(m_link).symLinkTarget() == m_slavePath)
         QFile::remove(m_link);
 }
 
 bool PseudoTerminal::makeLink(const QString& path) {
-    QFile::remove(path);
+    // Only a link left by an earlier run is replaced: at a path like /dev/ttyUSB0 anything else may be a
+    // real device node, which an emulator run as root must never delete.
+    const QFileInfo existing(path);
+    if (existing.isSymLink())
+        QFile::remove(path);
     if (::symlink(QFile::encodeName(m_slavePath).constData(), QFile::encodeName(path).constData()) != 0)
         return false;
     m_link = path;

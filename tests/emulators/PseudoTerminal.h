@@ -15,7 +15,8 @@ public:
 
     int masterFd() const { return m_master; }
     const QString& slavePath() const { return m_slavePath; }
-    // A symbolic link at `path` to the slave, removed again on destruction. False when it cannot be made.
+    // A symbolic link at `path` to the slave, removed again on destruction. An earlier link at `path` is
+    // replaced; anything else there is left alone and the call returns false, as when the link cannot be made.
     bool makeLink(const QString& path);
     // Closes both sides: a client on the slave sees the line drop.
     void hangUp();
