@@ -2,6 +2,7 @@
 
 #include "editor/ParamListModel.h"
 #include "mainwindow/ParamValueDelegate.h"
+#include "mainwindow/PasswordValidator.h"
 #include "mainwindow/TSpeedForm.h"
 #include "mainwindow/ToolImages.h"
 #include "platform/KavorError.h"
@@ -236,6 +237,9 @@ void TFmMain::createFilePanels() {
     SFPassword->setCaption(QStringLiteral("Пароль конфигурации"));
     Ui::PasswordPanel::setupUi(SFPassword->contents());
     EdPwd->setFont(verdana(true));
+    m_passwordValidator = new PasswordValidator(this);
+    connect(EdPwd, &QLineEdit::inputRejected, this, [this] { LbPwdFault->setText(m_passwordValidator->fault()); });
+    connect(EdPwd, &QLineEdit::textEdited, LbPwdFault, &QLabel::clear);
     connect(BtPwdOK, &QPushButton::clicked, this, [this] { SFPassword->SetModalResult(TSpeedForm::mrOk); });
     connect(BtPwdCancel, &QPushButton::clicked, this, [this] { SFPassword->SetModalResult(TSpeedForm::mrCancel); });
 }
@@ -481,9 +485,11 @@ void TFmMain::ActFixExecute() {
     // Triggering flips the check mark by itself; only the outcome below may change it.
     ActFix->setChecked(m_fixed);
     m_delegate->closeOpenEditor();
+    LbPwdFault->clear();
     if (m_fixed) {
         if (!ConfPassword.isEmpty()) {
             LbPwd->setText(QStringLiteral("Введите пароль"));
+            EdPwd->setValidator(nullptr);
             EdPwd->clear();
             EdPwd->setEchoMode(QLineEdit::Password);
             // A wrong password says nothing; the configuration just stays fixed.
@@ -493,6 +499,9 @@ void TFmMain::ActFixExecute() {
         SetFixed(false);
     } else {
         LbPwd->setText(QStringLiteral("Задайте пароль для сохранения"));
+        // A password a file cannot keep as typed (too long, or holding a character it cannot hold) would make
+        // every later save fail: it is refused as it is typed.
+        EdPwd->setValidator(m_passwordValidator);
         EdPwd->setEchoMode(QLineEdit::Normal);
         EdPwd->setText(ConfPassword);
         if (SFPassword->ShowModal() != TSpeedForm::mrOk)

@@ -11,6 +11,7 @@
 
 class ParamListModel;
 class ParamValueDelegate;
+class PasswordValidator;
 class PhoneHistory;
 class Prompter;
 class QAction;
@@ -146,6 +147,8 @@ private:
     QIcon m_images[10];
     ParamListModel* m_model;
     ParamValueDelegate* m_delegate;
+    // Checks a password being set while it is typed; a password being entered to unfix is only compared.
+    PasswordValidator* m_passwordValidator;
     QString m_confFileName;
     bool m_modified = false;
     bool m_fixed = false;
