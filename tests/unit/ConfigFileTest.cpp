@@ -436,7 +436,7 @@ TEST_F(ConfigFileTest, BlankEepromReadIsCorrectedInTheTreeAndSaved) {
 TEST_F(ConfigFileTest, NoBreakSpaceSurvivesTheTreeTheFileAndTheDevice) {
     const QString value = QString("12") + QChar(0x00A0);
     TConfig config = secondGeneration();
-    for (const TConfigLine& line : TConfig(config).Lines()) {
+    for (const TConfigLine& line : QList<TConfigLine>(config.Lines())) {
         if (const TParamDesc* row = config.FindParam(line.code, 0); row->Kind == pkNumber || row->Kind == pkChoice)
             config.SetValue(line.code, "0", alEditable);
     }
