@@ -159,11 +159,13 @@ void takeOlderFormat(TConfig& config, const QByteArray& record) {
 QString TConfig::PasswordFault(const QString& password) {
     if (password.size() > PasswordChars)
         return QStringLiteral("Пароль не может быть длиннее %1 символов").arg(PasswordChars);
-    for (const QChar c : password) {
-        if (c.unicode() < 0x20)
+    // By code point, so that the message shows a character outside the basic plane whole.
+    for (const char32_t c : password.toUcs4()) {
+        const QString character = QString::fromUcs4(&c, 1);
+        if (c < 0x20)
             return QStringLiteral("Пароль не может содержать управляющие символы");
-        if (!IsCp1251Text(QString(c)))
-            return QStringLiteral("Пароль не может содержать символ '%1'").arg(c);
+        if (!IsCp1251Text(character))
+            return QStringLiteral("Пароль не может содержать символ '%1'").arg(character);
     }
     return {};
 }

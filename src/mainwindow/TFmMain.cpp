@@ -238,8 +238,9 @@ void TFmMain::createFilePanels() {
     Ui::PasswordPanel::setupUi(SFPassword->contents());
     EdPwd->setFont(verdana(true));
     m_passwordValidator = new PasswordValidator(this);
-    connect(EdPwd, &QLineEdit::inputRejected, this, [this] { LbPwdFault->setText(m_passwordValidator->fault()); });
-    connect(EdPwd, &QLineEdit::textEdited, LbPwdFault, &QLabel::clear);
+    // The reason for a refused character shows below the edit until the next accepted one.
+    connect(EdPwd, &QLineEdit::inputRejected, this, [this] { showPasswordFault(m_passwordValidator->fault()); });
+    connect(EdPwd, &QLineEdit::textEdited, this, [this] { showPasswordFault(QString()); });
     connect(BtPwdOK, &QPushButton::clicked, this, [this] { SFPassword->SetModalResult(TSpeedForm::mrOk); });
     connect(BtPwdCancel, &QPushButton::clicked, this, [this] { SFPassword->SetModalResult(TSpeedForm::mrCancel); });
 }
@@ -485,7 +486,7 @@ void TFmMain::ActFixExecute() {
     // Triggering flips the check mark by itself; only the outcome below may change it.
     ActFix->setChecked(m_fixed);
     m_delegate->closeOpenEditor();
-    LbPwdFault->clear();
+    showPasswordFault(QString());
     if (m_fixed) {
         if (!ConfPassword.isEmpty()) {
             LbPwd->setText(QStringLiteral("Введите пароль"));
@@ -510,6 +511,11 @@ void TFmMain::ActFixExecute() {
         SetFixed(true);
     }
     SetModified(true);
+}
+
+void TFmMain::showPasswordFault(const QString& fault) {
+    LbPwdFault->setText(fault);
+    LbPwdFault->setVisible(!fault.isEmpty());
 }
 
 void TFmMain::SelectConfig() {

@@ -129,6 +129,8 @@ private:
     FileChooser::Request confFileRequest() const;
     // Takes a successfully loaded file's state.
     void takeLoadedFile(const QString& path, const QString& password, bool fixed);
+    // Says below the password why the last character was refused; hidden when `fault` is empty.
+    void showPasswordFault(const QString& fault);
     // The halves of the read and write commands, after the tree has been stored: the first generation's in
     // TFmMainFirstGeneration.cpp, the second generation's (with the journal and MAC address) in
     // TFmMainSecondGeneration.cpp.

@@ -604,6 +604,8 @@ TEST_F(ConfigFileTest, RefusedSavesNameWhatToFixAndKeepTheExistingFile) {
         {"the first of two", &withBadAddress, "", badValue("Передавать по телефону")},
         {"password outside the code page", &plain, QString::fromUtf8("ключ日本"),
          QString::fromUtf8("Пароль не может содержать символ '日'")},
+        {"password with a character beyond the basic plane", &plain, QString::fromUtf8("ab😀"),
+         QString::fromUtf8("Пароль не может содержать символ '😀'")},
         {"password of 16 characters", &plain, "1234567890123456",
          QString::fromUtf8("Пароль не может быть длиннее 15 символов")},
         {"password with a zero", &plain, QString("ab") + QChar(0),
