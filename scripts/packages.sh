@@ -6,6 +6,7 @@ kavor_packages=(
   libgtest-dev
   fonts-dejavu-core
   avrdude
+  clang libclang-rt-14-dev llvm
   xvfb xauth
 )
 

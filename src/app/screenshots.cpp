@@ -153,7 +153,7 @@ void selConfigPanel() {
     TFmMain window(prompter, files, folder.path());
 }
 
-// The password panel fixing (the password in clear) and unfixing (typed, masked).
+// The password panel fixing (the password in clear, a refused character) and unfixing (typed, masked).
 void passwordPanel() {
     MessageBoxPrompter prompter;
     TFmMain window(prompter, files, programFolder);
@@ -162,6 +162,11 @@ void passwordPanel() {
     window.ConfPassword = QStringLiteral("Сторож-7");
     QTimer::singleShot(0, &window, [&window] {
         save(window.SFPassword->dialog(), QStringLiteral("password-set"));
+        // A sixteenth character is refused as it is typed, and the panel says why.
+        window.EdPwd->setText(QStringLiteral("ПарольДлиной15!"));
+        window.EdPwd->end(false);
+        window.EdPwd->insert(QStringLiteral("7"));
+        save(window.SFPassword->dialog(), QStringLiteral("password-refused"));
         window.BtPwdOK->click();
     });
     window.ActFixExecute();

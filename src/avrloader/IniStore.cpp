@@ -1,18 +1,20 @@
 #include "avrloader/IniStore.h"
 
+#include "platform/Text.h"
+
 void IniStore::setLines(const QStringList& lines) {
     m_sections.clear();
     QHash<QString, QString>* current = nullptr;
     for (const QString& raw : lines) {
-        const QString line = raw.trimmed();
+        const QString line = TrimBlanks(raw);
         if (line.startsWith(u'[') && line.endsWith(u']')) {
-            current = &m_sections[line.mid(1, line.size() - 2).trimmed().toUpper()];
+            current = &m_sections[TrimBlanks(line.mid(1, line.size() - 2)).toUpper()];
             continue;
         }
         const qsizetype eq = line.indexOf(u'=');
         if (current == nullptr || eq <= 0)
             continue;
-        current->insert(line.left(eq).trimmed().toUpper(), line.mid(eq + 1).trimmed());
+        current->insert(TrimBlanks(line.left(eq)).toUpper(), TrimBlanks(line.mid(eq + 1)));
     }
 }
 

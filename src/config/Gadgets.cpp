@@ -70,18 +70,17 @@ int phoneDigitCode(QChar c) {
 }
 
 QString normalizedPhone(const QString& text) {
-    return text.toUpper().trimmed();
+    return TrimBlanks(text.toUpper());
 }
 
-int digitValue(QChar c, int base) {
-    int v = -1;
+int hexDigit(QChar c) {
     if (c >= u'0' && c <= u'9')
-        v = c.unicode() - u'0';
-    else if (c >= u'a' && c <= u'z')
-        v = c.unicode() - u'a' + 10;
-    else if (c >= u'A' && c <= u'Z')
-        v = c.unicode() - u'A' + 10;
-    return v < base ? v : -1;
+        return c.unicode() - u'0';
+    if (c >= u'a' && c <= u'f')
+        return c.unicode() - u'a' + 10;
+    if (c >= u'A' && c <= u'F')
+        return c.unicode() - u'A' + 10;
+    return -1;
 }
 
 } // namespace
@@ -141,8 +140,8 @@ bool TextToAddress(const QString& text, quint8* buf) {
         } else {
             piece = rest;
         }
-        int n = -1;
-        if (!TextToInt(piece, n) || n < 0 || n > 255)
+        const int n = DecimalNumber(piece);
+        if (n < 0 || n > 255)
             return false;
         if (buf)
             buf[part] = quint8(n);
@@ -161,8 +160,8 @@ bool TextToIdent(const QString& text, quint8* buf) {
         std::memset(buf, 0, 4);
     if (text.isEmpty())
         return true;
-    int x = -1;
-    if (text.size() != 4 || !TextToInt(QStringLiteral("0x") + text, x) || x < 0)
+    const int x = IdentNumber(text);
+    if (x < 0)
         return false;
     if (buf) {
         for (int i = 0; i < 4; ++i) {
@@ -195,8 +194,7 @@ int TakeNumber(QString& text) {
         piece = text;
         text.clear();
     }
-    int n = -1;
-    return TextToInt(piece.trimmed(), n) ? n : -1;
+    return DecimalNumber(TrimBlanks(piece));
 }
 
 QString LastErrorText() {
@@ -239,7 +237,9 @@ quint8 UnscrambleByte(quint8 y) {
     return v;
 }
 
-void ScrambleBlock(quint8* out, const quint8* in, int n) {
+bool ScrambleBlock(quint8* out, const quint8* in, int n) {
+    if (n < 3)
+        return false;
     out[0] = in[0];
     out[1] = ScrambleByte(in[0] ^ in[1]);
     out[2] = ScrambleByte(in[1] ^ in[2]);
@@ -249,9 +249,12 @@ void ScrambleBlock(quint8* out, const quint8* in, int n) {
     for (int i = 1; i < n; ++i)
         sum += out[i];
     out[n] = ScrambleByte(sum);
+    return true;
 }
 
 bool UnscrambleBlock(const quint8* in, quint8* out, int n) {
+    if (n < 3)
+        return false;
     out[0] = in[0];
     out[1] = UnscrambleByte(in[1]) ^ out[0];
     out[2] = UnscrambleByte(in[2]) ^ out[1];
@@ -263,31 +266,29 @@ bool UnscrambleBlock(const quint8* in, quint8* out, int n) {
     return UnscrambleByte(in[n]) == sum;
 }
 
-bool TextToInt(const QString& text, int& value) {
-    qsizetype i = 0;
-    bool negative = false;
-    if (i < text.size() && (text.at(i) == u'-' || text.at(i) == u'+'))
-        negative = text.at(i++) == u'-';
-    int base = 10;
-    if (text.mid(i, 1) == u"$") {
-        base = 16;
-        i += 1;
-    } else if (text.mid(i, 2).compare(u"0x", Qt::CaseInsensitive) == 0) {
-        base = 16;
-        i += 2;
-    }
-    if (i >= text.size())
-        return false;
-    const qint64 limit = negative ? -qint64(INT_MIN) : INT_MAX;
+int DecimalNumber(const QString& text) {
+    if (text.isEmpty())
+        return -1;
     qint64 n = 0;
-    for (; i < text.size(); ++i) {
-        const int digit = digitValue(text.at(i), base);
-        if (digit < 0)
-            return false;
-        n = n * base + digit;
-        if (n > limit)
-            return false;
+    for (const QChar c : text) {
+        if (c < u'0' || c > u'9')
+            return -1;
+        n = n * 10 + (c.unicode() - u'0');
+        if (n > INT_MAX)
+            return -1;
     }
-    value = int(negative ? -n : n);
-    return true;
+    return int(n);
+}
+
+int IdentNumber(const QString& text) {
+    if (text.size() != 4)
+        return -1;
+    int x = 0;
+    for (const QChar c : text) {
+        const int digit = hexDigit(c);
+        if (digit < 0)
+            return -1;
+        x = x * 16 + digit;
+    }
+    return x;
 }

@@ -29,11 +29,16 @@ QString LastErrorText();
 // The scrambler of configuration files and stored firmware images. Its constants are fixed forever.
 quint8 ScrambleByte(quint8 x);
 quint8 UnscrambleByte(quint8 y);
-// Writes n + 1 bytes (the last one a check byte) for n >= 3 input bytes.
-void ScrambleBlock(quint8* out, const quint8* in, int n);
-// Reads n + 1 bytes, writes n; true when the check byte matches. The output is complete either way.
+// Writes n + 1 bytes (the last one a check byte) for n >= 3 input bytes. The first three are always
+// written, so a shorter block is refused (false) without touching either buffer.
+bool ScrambleBlock(quint8* out, const quint8* in, int n);
+// Reads n + 1 bytes, writes n; true when the check byte matches. The output is complete either way. False
+// without touching either buffer for n < 3.
 bool UnscrambleBlock(const quint8* in, quint8* out, int n);
 
-// The integer conversion of the design: optionally signed decimal text, or hexadecimal after "$" or "0x"; no
-// blanks, within the range of int. False, leaving `value` alone, otherwise.
-bool TextToInt(const QString& text, int& value);
+// The one number syntax of stored values, device replies and the parts of an address: decimal digits only,
+// leading zeros in any length. -1 for anything else (a sign, blanks, "$" or "0x", an empty text) and for a
+// number beyond int.
+int DecimalNumber(const QString& text);
+// The identifier's four hexadecimal digits, either case, as a number; -1 for anything else.
+int IdentNumber(const QString& text);

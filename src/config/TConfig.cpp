@@ -5,22 +5,9 @@
 
 namespace {
 
-// Numbers are kept as plain decimal text, because that text goes unchanged into files and device commands:
-// the hexadecimal and signed forms the integer conversion also knows are refused here.
-int decimalValue(const QString& value) {
-    if (value.isEmpty() || value.size() > 9)
-        return -1;
-    int n = 0;
-    for (const QChar c : value) {
-        if (c < u'0' || c > u'9')
-            return -1;
-        n = n * 10 + (c.unicode() - u'0');
-    }
-    return n;
-}
-
+// Numbers are kept as plain decimal text, because that text goes unchanged into files and device commands.
 bool isValidNumber(const TParamDesc& row, const QString& value) {
-    const int n = decimalValue(value);
+    const int n = DecimalNumber(value);
     const int limit = row.Size > 1 ? 65535 : row.has(pfMax99) ? 99 : 255;
     return n >= 0 && n <= limit;
 }

@@ -32,9 +32,22 @@ public:
     const TParamDesc* FindParam(const QString& code, int index) const;
 
     // Configuration files. Failures are shown through the prompter and give false; a failed load leaves
-    // the store, the password and the fixed flag untouched.
+    // the store, the password and the fixed flag untouched, a failed save the file. Only regular files are
+    // read or written, and every message about a file names it.
     bool SaveToFile(const QString& path, bool fixed, const QString& password, Prompter& prompter) const;
     bool LoadFromFile(const QString& path, QString& password, bool& fixed, Prompter& prompter);
+    // The bytes of a configuration file and back; both raise KavorError. FileData writes only what loads
+    // back as this very store (CheckLoadsBack): it refuses a store with "Недопустимое значение параметра '"
+    // and the caption of the first parameter whose value a load would refuse, nothing written.
+    QByteArray FileData(bool fixed, const QString& password) const;
+    void TakeFileData(const QByteArray& data, QString& password, bool& fixed);
+    // The invariant of configuration files: `data` loads into a new store with this store's generation,
+    // every value and level a file keeps, `fixed` and `password`. Raises KavorError naming the first
+    // parameter that would come back otherwise.
+    void CheckLoadsBack(const QByteArray& data, bool fixed, const QString& password) const;
+    // Why the password panel refuses a password: more than the 15 characters a file keeps, a control
+    // character, or a character outside the code page. Empty when it takes it.
+    static QString PasswordFault(const QString& password);
 
     // First-generation memory image. Both raise KavorError("Недопустимая конфигурация") for the second
     // generation. ToImage writes the layout of ImageLayoutVersion and returns false on the first value
@@ -56,6 +69,8 @@ private:
     // Every coded row of the generation, blank, at level 0, in catalogue order.
     void resetLines(int type);
     int indexOf(const QString& code) const;
+    // Takes a file's body line as a load does: a valid value, or the single blank of an empty one.
+    bool takeFileLine(const QString& code, const QString& value, int level);
     // Assigns a value the way the device and image decoders do: an empty value becomes a single blank,
     // a missing line is appended at level 0, an existing line keeps its level.
     void assignValue(const QString& code, const QString& value);

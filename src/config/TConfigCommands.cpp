@@ -4,6 +4,7 @@
 #include "config/Gadgets.h"
 #include "config/TConfig.h"
 #include "platform/KavorError.h"
+#include "platform/Text.h"
 
 #include <QList>
 #include <QPair>
@@ -21,10 +22,7 @@ QString baseCode(const QString& code) {
 // The N of a BASE-N code, 0 for a code without an index.
 int codeIndex(const QString& code) {
     const qsizetype dash = code.indexOf(u'-');
-    int n = 0;
-    if (dash < 0 || !TextToInt(code.mid(dash + 1), n))
-        return 0;
-    return n;
+    return dash < 0 ? 0 : std::max(DecimalNumber(code.mid(dash + 1)), 0);
 }
 
 KavorError badValue(const TParamDesc& row) {
@@ -51,11 +49,11 @@ bool decodeValue(const TParamDesc& row, int index, QString& reply, int& mask, QS
         if (n < 0)
             return false;
         value = QString::number(n);
-        more = !reply.trimmed().isEmpty();
+        more = !TrimBlanks(reply).isEmpty();
         return true;
     }
     case pkText:
-        value = reply.trimmed();
+        value = TrimBlanks(reply);
         return true;
     case pkAddress: {
         // A number above 255 is no address byte: refused rather than stored as an address no one can use.
@@ -98,17 +96,17 @@ QString encodeValue(const TParamDesc& row, const QString& code, const QString& v
         return QStringLiteral("%1,%2,%3,%4").arg(bytes[0]).arg(bytes[1]).arg(bytes[2]).arg(bytes[3]);
     }
     case pkIdent: {
-        int x = -1;
-        if (value.size() != 4 || !TextToInt(QStringLiteral("0x") + value, x) || x < 0)
+        const int x = IdentNumber(value);
+        if (x < 0)
             throw KavorError(QStringLiteral("Не указан идентификатор"));
         return QStringLiteral("%1,%2,%3,%4").arg(x >> 12 & 15).arg(x >> 8 & 15).arg(x >> 4 & 15).arg(x & 15);
     }
     case pkNumber:
     case pkChoice:
         if (row.has(pfBit)) {
-            int n = 0;
-            int merged = 0;
-            if (!TextToInt(value, n) || (!acc.isEmpty() && !TextToInt(acc, merged)))
+            const int n = DecimalNumber(value);
+            const int merged = acc.isEmpty() ? 0 : DecimalNumber(acc);
+            if (n < 0 || merged < 0)
                 throw badValue(row);
             const int index = codeIndex(code);
             const int bit = n != 0 && index >= 1 && index <= 31 ? 1 << (index - 1) : 0;
@@ -170,7 +168,7 @@ void TConfig::GetWriteList(QStringList& list) const {
             commands.append({base, QString()});
             it = commands.end() - 1;
         }
-        const QString acc = it->second.trimmed();
+        const QString acc = TrimBlanks(it->second);
         const QString value = encodeValue(*row, code, GetValue(code), acc);
         it->second = value.isEmpty() ? QStringLiteral(" ") : value;
     }

@@ -5,10 +5,10 @@
 #include "config/Gadgets.h"
 #include "platform/KavorError.h"
 #include "platform/Prompter.h"
+#include "platform/RegularFile.h"
 #include "platform/Text.h"
 
-#include <QFile>
-#include <QSaveFile>
+#include <QDir>
 #include <QtEndian>
 
 #include <algorithm>
@@ -42,6 +42,15 @@ constexpr qint64 MaxFileSize = 1024 * 1024;
 const QString BadFormat = QStringLiteral("Неверный формат файла");
 const QString BadData = QStringLiteral("Недопустимые данные");
 
+// Every message about a file names it: on a line of its own, above what went wrong.
+QString fileMessage(const QString& path, const QString& text) {
+    return QDir::toNativeSeparators(path) + u'\n' + text;
+}
+
+KavorError badValue(const TParamDesc& row) {
+    return KavorError(QStringLiteral("Недопустимое значение параметра '") + row.name() + u'\'');
+}
+
 void putInt(QByteArray& record, int offset, quint32 value) {
     qToLittleEndian(value, reinterpret_cast<uchar*>(record.data() + offset));
 }
@@ -57,72 +66,27 @@ const quint8* bytesAt(const QByteArray& record, int offset) {
     return reinterpret_cast<const quint8*>(record.constData() + offset);
 }
 
-// A CR, LF or zero byte inside a value would split its line or cut the body short, losing the lines after it.
-bool keepsItsLine(const QString& value) {
-    return std::none_of(value.begin(), value.end(), [](QChar c) { return c == u'\r' || c == u'\n' || c == u'\0'; });
+// The password field keeps at most 15 bytes and ends at the first zero byte.
+bool passwordLoadsBack(const QString& password) {
+    return password.size() <= PasswordChars && IsCp1251Text(password) && !password.contains(u'\0');
 }
 
-QByteArray fileBody(const TConfig& config, int& count) {
-    QString body;
-    count = 0;
-    for (const TConfigLine& line : config.Lines()) {
-        const TParamDesc* row = line.code.isEmpty() ? nullptr : config.FindParam(line.code, 0);
-        if (!row)
-            throw KavorError(QStringLiteral("Неизвестный параметр ") + line.code);
-        if (row->has(pfReadOnly))
-            continue;
-        if (line.level < alEditable || line.level > alNoRead || !IsCp1251Text(line.value) || !keepsItsLine(line.value))
-            throw KavorError(BadData);
-        body += QString::number(line.level) + line.code + u'=' + line.value + QStringLiteral("\r\n");
-        ++count;
-    }
-    return ToCp1251(body);
-}
-
-QByteArray fileRecord(const TConfig& config, bool fixed, const QString& password) {
-    const QString kept = password.left(PasswordChars);
-    if (!IsCp1251Text(kept) || kept.contains(u'\0'))
-        throw KavorError(BadData);
-    int count = 0;
-    const QByteArray body = fileBody(config, count);
-    QByteArray record(BodyOffset + body.size() + 1, '\0');
+// The plain record of a file: the header and the body lines of the store lines a file keeps.
+QByteArray plainRecord(int deviceType, bool fixed, const QString& password, const QString& body, int count) {
+    const QByteArray bodyBytes = ToCp1251(body);
+    QByteArray record(BodyOffset + bodyBytes.size() + 1, '\0');
     putInt(record, VersionOffset, ImageLayoutVersion);
-    const QByteArray passwordBytes = ToCp1251(kept);
+    const QByteArray passwordBytes = ToCp1251(password);
     std::copy(passwordBytes.begin(), passwordBytes.end(), record.begin() + PasswordOffset);
     putInt(record, MainSizeOffset, MainBlockSize);
     putInt(record, ExtSizeOffset, ExtBlockSize);
     putInt(record, FixedOffset, fixed ? 1 : 0);
     putInt(record, LineCountOffset, quint32(count));
-    putInt(record, DeviceTypeOffset, quint32(config.DeviceType()));
+    // Any type but 0 is the second generation; the file says so plainly.
+    putInt(record, DeviceTypeOffset, deviceType != 0 ? 1 : 0);
     putInt(record, MarkOffset, CurrentFormatMark);
-    std::copy(body.begin(), body.end(), record.begin() + BodyOffset);
+    std::copy(bodyBytes.begin(), bodyBytes.end(), record.begin() + BodyOffset);
     return record;
-}
-
-// The existing file is replaced only once the new one is completely written.
-void writeFile(const QString& path, const QByteArray& data) {
-    QSaveFile file(path);
-    // Unbuffered, so that a short write is seen here and never committed.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw KavorError(file.errorString());
-    if (file.write(data) != data.size())
-        throw KavorError(LastErrorText());
-    if (!file.commit())
-        throw KavorError(file.errorString());
-}
-
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw KavorError(file.errorString());
-    if (file.size() > MaxFileSize)
-        throw KavorError(BadFormat);
-    const QByteArray data = file.read(MaxFileSize + 1);
-    if (file.error() != QFileDevice::NoError)
-        throw KavorError(file.errorString());
-    if (data.size() > MaxFileSize)
-        throw KavorError(BadFormat);
-    return data;
 }
 
 // Lines as the design's string list splits text: CR, LF or CR LF end a line; a final break adds no line.
@@ -158,7 +122,8 @@ struct BodyLine {
 // A body line is the level digit, the code, "=" and the value.
 BodyLine parseBodyLine(const QString& line) {
     BodyLine parsed;
-    if (!TextToInt(line.left(1), parsed.level) || parsed.level < alEditable || parsed.level > alNoRead)
+    parsed.level = DecimalNumber(line.left(1));
+    if (parsed.level < alEditable || parsed.level > alNoRead)
         throw KavorError(BadFormat);
     const qsizetype eq = line.indexOf(u'=', 1);
     if (eq < 0)
@@ -175,74 +140,160 @@ void takeOlderFormat(TConfig& config, const QByteArray& record) {
     config.SetDeviceType(0);
     config.FromImage(false, bytesAt(record, OldMainBlockOffset), ImageLayoutVersion, bytesAt(record, SimByteOffset),
                      bytesAt(record, OldExtBlockOffset));
-    // Tree positions count the separator rows too; their bytes are not used.
+    // Tree positions count the separator rows too; their bytes are not used. A level beyond the three there
+    // are is taken as the nearest one, so that the configuration opens and can be saved again.
     int position = 0;
     for (const TParamDesc* row = ParamTable; row->Name && position < levelBytes; ++row) {
         if (!row->isSeparator() && !row->has(pfGen1))
             continue;
-        if (!row->isSeparator())
-            config.SetAccess(row->code(), qint8(record.at(OldLevelsOffset + position)));
+        if (!row->isSeparator()) {
+            const int level = qint8(record.at(OldLevelsOffset + position));
+            config.SetAccess(row->code(), std::clamp(level, int(alEditable), int(alNoRead)));
+        }
         ++position;
     }
 }
 
 } // namespace
 
-bool TConfig::SaveToFile(const QString& path, bool fixed, const QString& password, Prompter& prompter) const {
-    try {
-        const QByteArray record = fileRecord(*this, fixed, password);
-        QByteArray scrambled(record.size() + 1, '\0');
-        ScrambleBlock(reinterpret_cast<quint8*>(scrambled.data()), bytesAt(record, 0), int(record.size()));
-        writeFile(path, scrambled);
+QString TConfig::PasswordFault(const QString& password) {
+    if (password.size() > PasswordChars)
+        return QStringLiteral("Пароль не может быть длиннее %1 символов").arg(PasswordChars);
+    // By code point, so that the message shows a character outside the basic plane whole.
+    for (const char32_t c : password.toUcs4()) {
+        const QString character = QString::fromUcs4(&c, 1);
+        if (c < 0x20)
+            return QStringLiteral("Пароль не может содержать управляющие символы");
+        if (!IsCp1251Text(character))
+            return QStringLiteral("Пароль не может содержать символ '%1'").arg(character);
+    }
+    return {};
+}
+
+bool TConfig::takeFileLine(const QString& code, const QString& value, int level) {
+    if (SetValue(code, value, level))
         return true;
+    // A single blank is how the store holds an empty value, and saving writes it as held; a file saved from
+    // such a store must load back, though the blank is no valid number.
+    if (value != u" " || indexOf(code) < 0 || !SetAccess(code, level))
+        return false;
+    assignValue(code, value);
+    return true;
+}
+
+QByteArray TConfig::FileData(bool fixed, const QString& password) const {
+    if (!passwordLoadsBack(password)) {
+        const QString fault = PasswordFault(password);
+        throw KavorError(fault.isEmpty() ? BadData : fault);
+    }
+    // Every line is taken the way a load takes it, into a store of the same generation, so that no value is
+    // written that the file would then refuse. (What a load accepts never holds a line break, a zero byte or
+    // a character outside the code page.)
+    TConfig check;
+    check.resetLines(m_deviceType);
+    QString body;
+    int count = 0;
+    for (const TConfigLine& line : m_lines) {
+        const TParamDesc* row = line.code.isEmpty() ? nullptr : FindParam(line.code, 0);
+        if (!row)
+            throw KavorError(QStringLiteral("Неизвестный параметр ") + line.code);
+        if (row->has(pfReadOnly))
+            continue;
+        if (line.level < alEditable || line.level > alNoRead)
+            throw KavorError(QStringLiteral("Недопустимый уровень доступа параметра '") + row->name() + u'\'');
+        if (!check.takeFileLine(line.code, line.value, line.level))
+            throw badValue(*row);
+        body += QString::number(line.level) + line.code + u'=' + line.value + QStringLiteral("\r\n");
+        ++count;
+    }
+    const QByteArray record = plainRecord(m_deviceType, fixed, password, body, count);
+    QByteArray data(record.size() + 1, '\0');
+    ScrambleBlock(reinterpret_cast<quint8*>(data.data()), bytesAt(record, 0), int(record.size()));
+    CheckLoadsBack(data, fixed, password);
+    return data;
+}
+
+void TConfig::CheckLoadsBack(const QByteArray& data, bool fixed, const QString& password) const {
+    TConfig loaded;
+    QString loadedPassword;
+    bool loadedFixed = false;
+    try {
+        loaded.TakeFileData(data, loadedPassword, loadedFixed);
+    } catch (const KavorError&) {
+        throw KavorError(BadData);
+    }
+    if (loaded.Mask() != Mask() || loadedFixed != fixed || loadedPassword != password)
+        throw KavorError(BadData);
+    for (const TConfigLine& line : m_lines) {
+        const TParamDesc* row = FindParam(line.code, 0);
+        if (!row)
+            throw KavorError(QStringLiteral("Неизвестный параметр ") + line.code);
+        if (row->has(pfReadOnly))
+            continue;
+        const int i = loaded.indexOf(line.code);
+        if (i < 0 || loaded.m_lines.at(i).value != line.value || loaded.m_lines.at(i).level != line.level)
+            throw badValue(*row);
+    }
+}
+
+void TConfig::TakeFileData(const QByteArray& data, QString& password, bool& fixed) {
+    if (data.size() < 4)
+        throw KavorError(BadFormat);
+    const int n = int(data.size()) - 1;
+    QByteArray record(n, '\0');
+    if (!UnscrambleBlock(bytesAt(data, 0), reinterpret_cast<quint8*>(record.data()), n))
+        throw KavorError(QStringLiteral("Файл конфигурации поврежден"));
+    if (n < BodyOffset)
+        throw KavorError(BadFormat);
+
+    // Everything is taken into a copy first, so a file that fails halfway leaves this store as it was.
+    TConfig loaded = *this;
+    if (quint32(getInt(record, MarkOffset)) == CurrentFormatMark) {
+        // Any type but 0 is the second generation, so the store always has one of the two. A store that was
+        // never filled has no lines even for its own generation; the file's lines need them to land in.
+        const int type = getInt(record, DeviceTypeOffset) != 0 ? 1 : 0;
+        if (!loaded.SetDeviceType(type) && loaded.m_lines.isEmpty())
+            loaded.resetLines(type);
+        for (const QString& text : bodyLines(record)) {
+            const BodyLine line = parseBodyLine(text);
+            if (!loaded.takeFileLine(line.code, line.value, line.level))
+                throw KavorError(BadFormat);
+        }
+    } else {
+        takeOlderFormat(loaded, record);
+    }
+
+    *this = std::move(loaded);
+    // The sixteenth byte is the terminator's place: a field without one holds the first 15 characters.
+    const QByteArray passwordBytes = record.mid(PasswordOffset, PasswordChars);
+    const qsizetype passwordEnd = passwordBytes.indexOf('\0');
+    password = FromCp1251(passwordEnd < 0 ? passwordBytes : passwordBytes.first(passwordEnd));
+    fixed = getInt(record, FixedOffset) != 0;
+}
+
+bool TConfig::SaveToFile(const QString& path, bool fixed, const QString& password, Prompter& prompter) const {
+    QByteArray data;
+    try {
+        data = FileData(fixed, password);
     } catch (const KavorError& e) {
         prompter.showError(e.text());
+        return false;
+    }
+    try {
+        WriteRegularFile(path, data);
+        return true;
+    } catch (const KavorError& e) {
+        prompter.showError(fileMessage(path, e.text()));
         return false;
     }
 }
 
 bool TConfig::LoadFromFile(const QString& path, QString& password, bool& fixed, Prompter& prompter) {
     try {
-        const QByteArray data = readFile(path);
-        if (data.size() < 4)
-            throw KavorError(BadFormat);
-        const int n = int(data.size()) - 1;
-        QByteArray record(n, '\0');
-        if (!UnscrambleBlock(bytesAt(data, 0), reinterpret_cast<quint8*>(record.data()), n))
-            throw KavorError(QStringLiteral("Файл конфигурации поврежден"));
-        if (n < BodyOffset)
-            throw KavorError(BadFormat);
-
-        // Everything is taken into a copy first, so a file that fails halfway leaves this store as it was.
-        TConfig loaded = *this;
-        if (quint32(getInt(record, MarkOffset)) == CurrentFormatMark) {
-            // A store that was never filled has no lines even for its own generation; the file's lines
-            // need them to land in.
-            const int type = getInt(record, DeviceTypeOffset);
-            if (!loaded.SetDeviceType(type) && loaded.Lines().isEmpty())
-                loaded.resetLines(type);
-            for (const QString& text : bodyLines(record)) {
-                const BodyLine line = parseBodyLine(text);
-                if (loaded.SetValue(line.code, line.value, line.level))
-                    continue;
-                // A single blank is how the store holds an empty value, and saving writes it as held; a
-                // file saved from such a store must load back, though the blank is no valid number.
-                if (line.value != u" " || loaded.indexOf(line.code) < 0 || !loaded.SetAccess(line.code, line.level))
-                    throw KavorError(BadFormat);
-                loaded.assignValue(line.code, line.value);
-            }
-        } else {
-            takeOlderFormat(loaded, record);
-        }
-
-        *this = std::move(loaded);
-        const QByteArray passwordBytes = record.mid(PasswordOffset, PasswordBytes);
-        const qsizetype passwordEnd = passwordBytes.indexOf('\0');
-        password = FromCp1251(passwordEnd < 0 ? passwordBytes : passwordBytes.first(passwordEnd));
-        fixed = getInt(record, FixedOffset) != 0;
+        TakeFileData(ReadRegularFile(path, MaxFileSize, BadFormat), password, fixed);
         return true;
     } catch (const KavorError& e) {
-        prompter.showError(e.text());
+        prompter.showError(fileMessage(path, e.text()));
         return false;
     }
 }

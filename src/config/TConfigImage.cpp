@@ -80,8 +80,8 @@ QString decodeValue(const TParamDesc& row, const quint8* p) {
 // Refuses, rather than wraps, a number its field cannot hold: hours beyond 18 in a 16-bit count of
 // seconds, or a GSM level above 9 that would invert to a negative byte.
 bool encodeNumber(const TParamDesc& row, const QString& value, quint8* p) {
-    int n = -1;
-    if (!TextToInt(value, n) || n < 0)
+    int n = DecimalNumber(value);
+    if (n < 0)
         return false;
     if (row.has(pfInvert))
         n = 9 - n;

@@ -2,6 +2,7 @@
 
 #include "config/ParamTable.h"
 #include "config/TConfig.h"
+#include "platform/Text.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ int ParamListModel::StoreList(TConfig& config, bool onlyAccess) const {
         if (onlyAccess) {
             ok = config.SetAccess(code, line.level);
         } else {
-            QString value = line.value.trimmed();
+            QString value = TrimBlanks(line.value);
             if (line.row->Kind == pkChoice)
                 value = QString::number(line.row->choices().indexOf(value));
             ok = config.SetValue(code, value, line.level);

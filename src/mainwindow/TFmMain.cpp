@@ -4,6 +4,7 @@
 #include "editor/ParamListModel.h"
 #include "mainwindow/ParamTreeView.h"
 #include "mainwindow/ParamValueDelegate.h"
+#include "mainwindow/PasswordValidator.h"
 #include "mainwindow/ProgramIcon.h"
 #include "mainwindow/TSpeedForm.h"
 #include "mainwindow/ToolImages.h"
@@ -249,6 +250,10 @@ void TFmMain::createFilePanels() {
     SFPassword->setCaption(QStringLiteral("Пароль конфигурации"));
     Ui::PasswordPanel::setupUi(SFPassword->contents());
     EdPwd->setFont(verdana(true));
+    m_passwordValidator = new PasswordValidator(this);
+    // The reason for a refused character shows below the edit until the next accepted one.
+    connect(EdPwd, &QLineEdit::inputRejected, this, [this] { showPasswordFault(m_passwordValidator->fault()); });
+    connect(EdPwd, &QLineEdit::textEdited, this, [this] { showPasswordFault(QString()); });
     connect(BtPwdOK, &QPushButton::clicked, this, [this] { SFPassword->SetModalResult(TSpeedForm::mrOk); });
     connect(BtPwdCancel, &QPushButton::clicked, this, [this] { SFPassword->SetModalResult(TSpeedForm::mrCancel); });
 }
@@ -534,9 +539,11 @@ void TFmMain::ActFixExecute() {
     // Triggering flips the check mark by itself; only the outcome below may change it.
     ActFix->setChecked(m_fixed);
     m_delegate->closeOpenEditor();
+    showPasswordFault(QString());
     if (m_fixed) {
         if (!ConfPassword.isEmpty()) {
             LbPwd->setText(QStringLiteral("Введите пароль"));
+            EdPwd->setValidator(nullptr);
             EdPwd->clear();
             EdPwd->setEchoMode(QLineEdit::Password);
             // A wrong password says nothing; the configuration just stays fixed.
@@ -546,6 +553,9 @@ void TFmMain::ActFixExecute() {
         SetFixed(false);
     } else {
         LbPwd->setText(QStringLiteral("Задайте пароль для сохранения"));
+        // A password a file cannot keep as typed (too long, or holding a character it cannot hold) would make
+        // every later save fail: it is refused as it is typed.
+        EdPwd->setValidator(m_passwordValidator);
         EdPwd->setEchoMode(QLineEdit::Normal);
         EdPwd->setText(ConfPassword);
         if (SFPassword->ShowModal() != TSpeedForm::mrOk)
@@ -554,6 +564,11 @@ void TFmMain::ActFixExecute() {
         SetFixed(true);
     }
     SetModified(true);
+}
+
+void TFmMain::showPasswordFault(const QString& fault) {
+    LbPwdFault->setText(fault);
+    LbPwdFault->setVisible(!fault.isEmpty());
 }
 
 void TFmMain::SelectConfig() {

@@ -12,6 +12,7 @@
 class ParamListModel;
 class ParamTreeView;
 class ParamValueDelegate;
+class PasswordValidator;
 class PhoneHistory;
 class Prompter;
 class QAction;
@@ -137,6 +138,8 @@ private:
     // saves them (asking for a file name when there is none). True when the work may go on: nothing was
     // unsaved, it was saved, or the person chose not to keep it.
     bool changesSavedOrDropped();
+    // Says below the password why the last character was refused; hidden when `fault` is empty.
+    void showPasswordFault(const QString& fault);
     // The halves of the read and write commands, after the tree has been stored: the first generation's in
     // TFmMainFirstGeneration.cpp, the second generation's (with the journal and MAC address) in
     // TFmMainSecondGeneration.cpp.
@@ -155,6 +158,8 @@ private:
     QIcon m_images[10];
     ParamListModel* m_model;
     ParamValueDelegate* m_delegate;
+    // Checks a password being set while it is typed; a password being entered to unfix is only compared.
+    PasswordValidator* m_passwordValidator;
     QString m_confFileName;
     bool m_modified = false;
     // What Modified was when the open value edit began, for an edit abandoned with Escape.

@@ -92,12 +92,14 @@ QStringList storeLines(const TConfig& config) {
     return lines;
 }
 
-// What the password panel showed when it came up.
+// What the password panel showed when it came up, and after the typing.
 struct PasswordPanelSeen {
     bool shown = false;
     QString label;
     QLineEdit::EchoMode echo = QLineEdit::Normal;
     QString text;
+    QString typedText;
+    QString fault;
 };
 
 } // namespace
@@ -124,7 +126,8 @@ private slots:
     void otherGenerationBesideTheProgramSwitchesAtStart();
     void generationSwitchLooksBesideTheProgram();
     void passwordPanelAsDesigned();
-    void longPasswordKeepsFifteenCharactersInTheFile();
+    void passwordIsRefusedAsItIsTyped_data();
+    void passwordIsRefusedAsItIsTyped();
     void unsavedChangesAreAskedAbout_data();
     void unsavedChangesAreAskedAbout();
     void selectionPanelOpensWhereTheEyeIs();
@@ -132,9 +135,10 @@ private slots:
 private:
     // A main window looking for configurations in m_program.
     TFmMain& openWindow();
-    // Triggers ActFix and answers the password panel: `typed` replaces the text unless absent, then OK or
-    // "Отмена" is pressed. `shown` tells whether a dialog came up at all; any other dialog is cancelled.
-    PasswordPanelSeen fix(const std::optional<QString>& typed, bool ok = true);
+    // Triggers ActFix and answers the password panel: `typed` replaces the text unless absent (key by key, or
+    // at once as a paste), then OK or "Отмена" is pressed. `shown` tells whether a dialog came up at all; any
+    // other dialog is cancelled.
+    PasswordPanelSeen fix(const std::optional<QString>& typed, bool ok = true, bool pasted = false);
     QString dataFile(const QString& name) const { return QDir(m_data->path()).filePath(name); }
     QString programFile(const QString& name) const { return QDir(m_program->path()).filePath(name); }
 
@@ -166,7 +170,7 @@ TFmMain& TestConfigFiles::openWindow() {
     return *m_fm;
 }
 
-PasswordPanelSeen TestConfigFiles::fix(const std::optional<QString>& typed, bool ok) {
+PasswordPanelSeen TestConfigFiles::fix(const std::optional<QString>& typed, bool ok, bool pasted) {
     PasswordPanelSeen seen;
     TFmMain& fm = *m_fm;
     inNextModal([&](QWidget* dialog) {
@@ -183,8 +187,13 @@ PasswordPanelSeen TestConfigFiles::fix(const std::optional<QString>& typed, bool
         if (typed) {
             fm.EdPwd->selectAll();
             QTest::keyClick(fm.EdPwd, Qt::Key_Delete);
-            typeText(fm.EdPwd, *typed);
+            if (pasted)
+                fm.EdPwd->insert(*typed);
+            else
+                typeText(fm.EdPwd, *typed);
         }
+        seen.typedText = fm.EdPwd->text();
+        seen.fault = fm.LbPwdFault->text();
         QTest::mouseClick(ok ? fm.BtPwdOK : fm.BtPwdCancel, Qt::LeftButton);
     });
     fm.ActFix->trigger();
@@ -700,34 +709,57 @@ void TestConfigFiles::passwordPanelAsDesigned() {
     QCOMPARE(m_prompter.texts(), QStringList());
 }
 
-void TestConfigFiles::longPasswordKeepsFifteenCharactersInTheFile() {
+void TestConfigFiles::passwordIsRefusedAsItIsTyped_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("pasted");
+    QTest::addColumn<QString>("kept");
+    QTest::addColumn<QString>("fault");
+
+    const QString tooLong = QStringLiteral("Пароль не может быть длиннее 15 символов");
+    QTest::newRow("fifteen characters") << QStringLiteral("ПарольДлиной15!") << false
+                                        << QStringLiteral("ПарольДлиной15!") << QString();
+    QTest::newRow("twenty characters typed")
+        << QStringLiteral("ПарольДлиной20Знаков") << false << QStringLiteral("ПарольДлиной20З") << tooLong;
+    QTest::newRow("twenty characters pasted") << QStringLiteral("ПарольДлиной20Знаков") << true << QString() << tooLong;
+    QTest::newRow("outside the code page") << QStringLiteral("Ключ日") << false << QStringLiteral("Ключ")
+                                           << QStringLiteral("Пароль не может содержать символ '日'");
+    QTest::newRow("control character pasted") << QStringLiteral("ab\tc") << true << QString()
+                                              << QStringLiteral("Пароль не может содержать управляющие символы");
+}
+
+// A password is refused the moment it is typed when a file could not keep it as typed; what was kept travels
+// through the file and unfixes the configuration.
+void TestConfigFiles::passwordIsRefusedAsItIsTyped() {
+    QFETCH(QString, typed);
+    QFETCH(bool, pasted);
+    QFETCH(QString, kept);
+    QFETCH(QString, fault);
+
     RegWriteInt(QStringLiteral("TypeDvc"), 0);
-    const QString twenty = QStringLiteral("ПарольДлиной20Знаков");
-    const QString fifteen = twenty.left(15);
-    QCOMPARE(twenty.size(), 20);
     TFmMain& fm = openWindow();
-
-    fix(twenty);
-    QCOMPARE(fm.ConfPassword, twenty);
-    // Until it is saved the whole password counts.
-    fix(fifteen);
-    QCOMPARE(fm.Fixed(), true);
-    fix(twenty);
-    QCOMPARE(fm.Fixed(), false);
-    QCOMPARE(fix(std::nullopt).text, twenty);
+    PasswordPanelSeen seen = fix(typed, true, pasted);
+    QCOMPARE(seen.typedText, kept);
+    QCOMPARE(seen.fault, fault);
+    QCOMPARE(fm.ConfPassword, kept);
     QCOMPARE(fm.Fixed(), true);
 
-    m_files.answer(dataFile(QStringLiteral("long.kcf")));
+    m_files.answer(dataFile(QStringLiteral("password.kcf")));
     fm.ActSaveAsConf->trigger();
-    m_files.answer(dataFile(QStringLiteral("long.kcf")));
+    m_files.answer(dataFile(QStringLiteral("password.kcf")));
     fm.ActLoadConf->trigger();
-    QCOMPARE(fm.ConfPassword, fifteen);
+    QCOMPARE(fm.ConfPassword, kept);
     QCOMPARE(fm.Fixed(), true);
-    fix(twenty);
-    QCOMPARE(fm.Fixed(), true);
-    fix(fifteen);
-    QCOMPARE(fm.Fixed(), false);
     QCOMPARE(m_prompter.texts(), QStringList());
+
+    // Unfixing only compares what is typed: a longer text is no refusal, just the wrong password.
+    if (!kept.isEmpty()) {
+        seen = fix(kept + QStringLiteral("ещё"));
+        QCOMPARE(seen.fault, QString());
+        QCOMPARE(seen.typedText, kept + QStringLiteral("ещё"));
+        QCOMPARE(fm.Fixed(), true);
+    }
+    fix(kept);
+    QCOMPARE(fm.Fixed(), false);
 }
 
 void TestConfigFiles::unsavedChangesAreAskedAbout_data() {

@@ -91,6 +91,10 @@ TEST_F(ConfigCommandsTest, ApplyReplyCases) {
         {"M20", "x", false, {}},
         {"M20", " 7 ", true, {{"M20", "7"}}},
         {"M20", "99999999999", false, {}},
+        {"M20", "0000000001", true, {{"M20", "1"}}},
+        {"M20", "$A", false, {}},
+        {"M20", "12\u00A0", false, {}}, // a no-break space is no blank to trim
+        {"S01", "0x0A,0,0,1", false, {}},
         {"S01", "0,0,0,0", true, {}},
         {"S01", "10,0,0,1", true, {{"S01", "10.0.0.1"}}},
         {"S01", "10,0,0", false, {}},
@@ -101,6 +105,7 @@ TEST_F(ConfigCommandsTest, ApplyReplyCases) {
         {"I01", "1,2,3,16", false, {}},
         {"I01", "1,2,3", false, {}},
         {"P20", "  8W12#  ", true, {{"P20", "8W12#"}}},
+        {"G03", "\t12\u00A0\r\n", true, {{"G03", "12\u00A0"}}}, // blanks and controls trimmed, nothing else
         {"G03", "", true, {}},
         {"#B", "15", true, {{"#B", "15"}}},
         {"#A", "192,168,1,2", true, {{"#A", "192.168.1.2"}}},
@@ -179,7 +184,8 @@ TEST_F(ConfigCommandsTest, WriteListFollowsReadCodesAndLeavesOutDeviceValues) {
 
 // What one store writes, another reads back: every kind survives the wire form unchanged.
 TEST_F(ConfigCommandsTest, WriteListRepliedBackGivesTheSameValues) {
-    const TConfig source = filledStore();
+    TConfig source = filledStore();
+    ASSERT_TRUE(source.SetValue("G03", QString("12") + QChar(0x00A0), alEditable));
     QStringList list;
     source.GetWriteList(list);
     for (const QString& line : list) {

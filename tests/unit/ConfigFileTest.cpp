@@ -1,25 +1,41 @@
 #include "config/Gadgets.h"
 #include "config/TConfig.h"
+#include "editor/ParamListModel.h"
+#include "platform/KavorError.h"
 
 #include "QtPrinters.h"
 #include "RecordingPrompter.h"
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtEndian>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
+#include <thread>
+
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace {
 
 constexpr quint32 CurrentFormatMark = 0x12C49801;
 const QString BadFormat = QString::fromUtf8("Неверный формат файла");
+
+QString badValue(const char* caption) {
+    return QString::fromUtf8("Недопустимое значение параметра '%1'").arg(QString::fromUtf8(caption));
+}
 
 // Store contents compared as one printable text: every line's code, value and level. `asSaved` shows the
 // values that come only from a device as a file leaves them: blank at level 0.
@@ -91,15 +107,20 @@ protected:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
-    // Loads into `config` and expects a refusal with `message` that leaves the store, the password and
-    // the fixed flag exactly as they were.
+    // A message about a file: its name on the first line, what went wrong below.
+    QString aboutFile(const QString& message, const QString& name = "test.kcf") const {
+        return QDir::toNativeSeparators(path(name)) + "\n" + message;
+    }
+
+    // Loads into `config` and expects a refusal with `message` about the file that leaves the store, the
+    // password and the fixed flag exactly as they were.
     void expectLoadRefused(TConfig& config, const QString& message, const QString& name = "test.kcf") {
         const QString before = dump(config);
         QString password = "old";
         bool fixed = true;
         RecordingPrompter prompter;
         EXPECT_FALSE(config.LoadFromFile(path(name), password, fixed, prompter));
-        EXPECT_EQ(prompter.texts(), QStringList{message});
+        EXPECT_EQ(prompter.texts(), QStringList{aboutFile(message, name)});
         EXPECT_EQ(dump(config), before);
         EXPECT_EQ(password, QString("old"));
         EXPECT_TRUE(fixed);
@@ -152,9 +173,9 @@ TEST_F(ConfigFileTest, SaveThenLoadKeepsEverythingForBothGenerations) {
         QString password;
         QString loadedPassword;
     } cases[] = {
-        {&first, true, QString::fromUtf8("Пароль-длиннее-15"), QString::fromUtf8("Пароль-длиннее-")},
+        {&first, true, QString::fromUtf8("Пароль-длиной15"), QString::fromUtf8("Пароль-длиной15")},
         {&second, false, "", ""},
-        {&second, true, "123456789012345", "123456789012345"},
+        {&second, true, QString("pass\x01word"), QString("pass\x01word")}, // as a file may hold it
     };
     for (const auto& c : cases) {
         RecordingPrompter prompter;
@@ -300,6 +321,189 @@ TEST_F(ConfigFileTest, OlderFormatLineCountLimitsTheLevelBytesTaken) {
     EXPECT_EQ(level, alNoChange);
 }
 
+TEST_F(ConfigFileTest, OlderFormatLevelBeyondTheThreeIsTheNearestAndSavesAgain) {
+    QByteArray r = olderRecord(50);
+    // The default configuration's blocks, every value of which a file keeps.
+    ASSERT_TRUE(firstGeneration().ToImage(reinterpret_cast<quint8*>(r.data() + 101),
+                                          reinterpret_cast<quint8*>(r.data() + 268),
+                                          reinterpret_cast<quint8*>(r.data() + 36)));
+    r[305 + 0] = 41;         // "$01"
+    r[305 + 15] = char(-5);  // "$24"
+    r[305 + 47] = char(127); // "$22"
+    writeRaw(scrambled(r));
+    TConfig config = secondGeneration();
+    QString password;
+    bool fixed = false;
+    RecordingPrompter prompter;
+    ASSERT_TRUE(config.LoadFromFile(path(), password, fixed, prompter));
+    for (const auto& [code, level] : {std::pair{"$01", 2}, {"$24", 0}, {"$22", 2}}) {
+        int got = -1;
+        config.GetValue(code, &got);
+        EXPECT_EQ(got, level) << code;
+    }
+    ASSERT_TRUE(config.SaveToFile(path("again.kcf"), fixed, password, prompter));
+    TConfig loaded;
+    ASSERT_TRUE(loaded.LoadFromFile(path("again.kcf"), password, fixed, prompter));
+    EXPECT_EQ(prompter.texts(), QStringList());
+    EXPECT_EQ(dump(loaded), dump(config, true));
+}
+
+TEST_F(ConfigFileTest, AnyDeviceTypeButZeroIsTheSecondGeneration) {
+    writeRaw(scrambled(currentRecord(7, "0M20=5\r\n")));
+    TConfig config = firstGeneration();
+    QString password;
+    bool fixed = false;
+    RecordingPrompter prompter;
+    ASSERT_TRUE(config.LoadFromFile(path(), password, fixed, prompter));
+    EXPECT_EQ(config.DeviceType(), 1);
+    EXPECT_EQ(config.GetValue("M20"), QString("5"));
+
+    ASSERT_TRUE(config.SaveToFile(path("again.kcf"), fixed, password, prompter));
+    EXPECT_EQ(unscrambled(readRaw("again.kcf")).mid(37, 4), QByteArray("\x01\0\0\0", 4));
+    EXPECT_EQ(prompter.texts(), QStringList());
+}
+
+TEST_F(ConfigFileTest, SixteenPasswordBytesWithoutTerminatorLoadAsTheFirstFifteen) {
+    writeRaw(scrambled(currentRecord(1, "0M20=5\r\n", "ABCDEFGHIJKLMNOP")));
+    TConfig config;
+    QString password;
+    bool fixed = false;
+    RecordingPrompter prompter;
+    ASSERT_TRUE(config.LoadFromFile(path(), password, fixed, prompter));
+    EXPECT_EQ(password, QString("ABCDEFGHIJKLMNO"));
+    ASSERT_TRUE(config.SaveToFile(path(), fixed, password, prompter));
+    ASSERT_TRUE(config.LoadFromFile(path(), password, fixed, prompter));
+    EXPECT_EQ(password, QString("ABCDEFGHIJKLMNO"));
+    EXPECT_EQ(prompter.texts(), QStringList());
+}
+
+// A first-generation device whose EEPROM is blank: the save names a parameter instead of writing a file that
+// would never open again, every value the tree refuses can be corrected there, and then the configuration
+// saves and loads back.
+TEST_F(ConfigFileTest, BlankEepromReadIsCorrectedInTheTreeAndSaved) {
+    const struct {
+        quint8 blank;
+        const char* named;     // by the save: the first value a file would refuse
+        QStringList corrected; // by the person: each value the tree refuses (a choice must be one of its list)
+    } cases[] = {
+        {0xFF, "Уровень приема GSM", {"M01-1", "$03", "$04", "M01-2", "$06", "$07", "$08", "$09",
+                                      "$10",   "$24", "I01", "$27",   "G01", "G02", "$28", "$13",
+                                      "B03",   "$17", "$18", "$19",   "M10", "$20", "$21"}},
+        {0x00, "Префикс ГТС", {"P10", "P11", "$11", "$12", "$25", "$26", "$29"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.blank));
+        const QByteArray main(MainBlockSize, char(c.blank));
+        const QByteArray ext(ExtBlockSize, char(c.blank));
+        const quint8 sim = c.blank;
+        TConfig config = firstGeneration();
+        config.FromImage(true, reinterpret_cast<const quint8*>(main.constData()), ImageLayoutVersion, &sim,
+                         reinterpret_cast<const quint8*>(ext.constData()));
+
+        RecordingPrompter prompter;
+        EXPECT_FALSE(config.SaveToFile(path(), false, "", prompter));
+        EXPECT_FALSE(QFile::exists(path()));
+
+        ParamListModel tree;
+        ParamListModel defaults;
+        tree.FillList(config);
+        defaults.FillList(firstGeneration());
+        QStringList corrected;
+        for (int refused = tree.StoreList(config, false); refused >= 0; refused = tree.StoreList(config, false)) {
+            const QString code = tree.rowOf(refused)->code();
+            ASSERT_FALSE(corrected.contains(code)) << "the tree refuses its own correction of " << code.toStdString();
+            corrected.append(code);
+            tree.setData(tree.index(refused, ParamListModel::ColVal),
+                         defaults.index(refused, ParamListModel::ColVal).data());
+        }
+        EXPECT_EQ(corrected, c.corrected);
+        ASSERT_FALSE(corrected.isEmpty());
+        EXPECT_EQ(prompter.texts(), QStringList{badValue(c.named)});
+
+        ASSERT_TRUE(config.SaveToFile(path(), true, "pw", prompter));
+        TConfig loaded;
+        QString password;
+        bool fixed = false;
+        ASSERT_TRUE(loaded.LoadFromFile(path(), password, fixed, prompter));
+        EXPECT_EQ(prompter.texts().size(), 1);
+        EXPECT_EQ(dump(loaded), dump(config, true));
+        QFile::remove(path());
+    }
+}
+
+// Only blanks and control characters are trimmed anywhere: a no-break space is part of the value through the
+// tree, a file and a device's write and read.
+TEST_F(ConfigFileTest, NoBreakSpaceSurvivesTheTreeTheFileAndTheDevice) {
+    const QString value = QString("12") + QChar(0x00A0);
+    TConfig config = secondGeneration();
+    for (const TConfigLine& line : QList<TConfigLine>(config.Lines())) {
+        if (const TParamDesc* row = config.FindParam(line.code, 0); row->Kind == pkNumber || row->Kind == pkChoice)
+            config.SetValue(line.code, "0", alEditable);
+    }
+    ASSERT_TRUE(config.SetValue("I01", "12AB", alEditable));
+    ASSERT_TRUE(config.SetValue("G03", value, alEditable));
+    ParamListModel tree;
+    tree.FillList(config);
+    EXPECT_EQ(tree.StoreList(config, false), -1);
+    EXPECT_EQ(config.GetValue("G03"), value);
+
+    RecordingPrompter prompter;
+    ASSERT_TRUE(config.SaveToFile(path(), false, "", prompter));
+    TConfig loaded;
+    QString password;
+    bool fixed = false;
+    ASSERT_TRUE(loaded.LoadFromFile(path(), password, fixed, prompter));
+    EXPECT_EQ(loaded.GetValue("G03"), value);
+
+    QStringList commands;
+    loaded.GetWriteList(commands);
+    TConfig device = secondGeneration();
+    for (const QString& command : commands)
+        ASSERT_TRUE(device.ApplyReply(command.section(u'=', 0, 0), command.section(u'=', 1))) << command.toStdString();
+    EXPECT_EQ(device.GetValue("G03"), value);
+}
+
+TEST_F(ConfigFileTest, LoadBackCheckSeesEveryDifference) {
+    TConfig config = secondGeneration();
+    ASSERT_TRUE(config.SetValue("M20", "12", alNoChange));
+    ASSERT_TRUE(config.SetValue("G03", QString("12") + QChar(0x00A0), alEditable)); // a no-break space is kept
+    const QByteArray data = config.FileData(true, "pw");
+    EXPECT_NO_THROW(config.CheckLoadsBack(data, true, "pw"));
+
+    TConfig otherValue = config;
+    ASSERT_TRUE(otherValue.SetValue("G03", "12", alEditable));
+    TConfig otherLevel = config;
+    ASSERT_TRUE(otherLevel.SetAccess("M20", alNoRead));
+    TConfig otherGeneration = firstGeneration();
+    QByteArray damaged = data;
+    damaged[110] = char(damaged.at(110) ^ 0x20);
+    const QString badData = QString::fromUtf8("Недопустимые данные");
+    const struct {
+        const char* name;
+        const TConfig* config;
+        QByteArray data;
+        bool fixed;
+        QString password;
+        QString message;
+    } cases[] = {
+        {"value", &otherValue, data, true, "pw", badValue("APN сервер")},
+        {"level", &otherLevel, data, true, "pw", badValue("Период тестовых сообщений (ч)")},
+        {"generation", &otherGeneration, data, true, "pw", badData},
+        {"fixed flag", &config, data, false, "pw", badData},
+        {"password", &config, data, true, "pW", badData},
+        {"damaged data", &config, damaged, true, "pw", badData},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            c.config->CheckLoadsBack(c.data, c.fixed, c.password);
+            ADD_FAILURE() << "no difference seen";
+        } catch (const KavorError& e) {
+            EXPECT_EQ(e.text(), c.message);
+        }
+    }
+}
+
 TEST_F(ConfigFileTest, RefusedFilesLeaveTheStoreAsItWas) {
     const QByteArray goodLines = "1M06-1=1\r\n2M06-2=0\r\n"; // taken before the failing line is met
     const QByteArray valid = scrambled(currentRecord(1, goodLines));
@@ -366,14 +570,22 @@ TEST_F(ConfigFileTest, FileOfExactlyOneMebibyteIsStillRead) {
     EXPECT_EQ(config.GetValue("M20"), QString("5"));
 }
 
-TEST_F(ConfigFileTest, RefusedSavesKeepTheExistingFile) {
+TEST_F(ConfigFileTest, RefusedSavesNameWhatToFixAndKeepTheExistingFile) {
     const QByteArray existing = "the user's good file";
     TConfig withBadLevel = secondGeneration();
     ASSERT_TRUE(withBadLevel.SetAccess("M20", 3));
     TConfig withNegativeLevel = firstGeneration();
     ASSERT_TRUE(withNegativeLevel.SetAccess("$01", -1));
-    TConfig withZeroInValue = secondGeneration(); // a device reply is stored as it came
+    // A device reply is stored as it came: values the file could not take back.
+    TConfig withZeroInValue = secondGeneration();
     ASSERT_TRUE(withZeroInValue.ApplyReply("G03", QString("ab") + QChar(0) + "cd"));
+    TConfig withLongText = secondGeneration();
+    ASSERT_TRUE(withLongText.ApplyReply("G01", "12345678"));
+    TConfig withLargeNumber = secondGeneration();
+    ASSERT_TRUE(withLargeNumber.ApplyReply("M20", "100"));
+    TConfig withBadAddress = secondGeneration(); // the second of two bad values is not the one named
+    ASSERT_TRUE(withBadAddress.ApplyReply("M04", "70000"));
+    ASSERT_TRUE(withBadAddress.ApplyReply("M20", "100"));
     const TConfig plain = secondGeneration();
 
     const struct {
@@ -382,10 +594,22 @@ TEST_F(ConfigFileTest, RefusedSavesKeepTheExistingFile) {
         QString password;
         QString message;
     } cases[] = {
-        {"level 3", &withBadLevel, "", QString::fromUtf8("Недопустимые данные")},
-        {"level -1", &withNegativeLevel, "", QString::fromUtf8("Недопустимые данные")},
-        {"zero byte in a value", &withZeroInValue, "", QString::fromUtf8("Недопустимые данные")},
-        {"password outside the code page", &plain, QString::fromUtf8("日本"), QString::fromUtf8("Недопустимые данные")},
+        {"level 3", &withBadLevel, "",
+         QString::fromUtf8("Недопустимый уровень доступа параметра 'Период тестовых сообщений (ч)'")},
+        {"level -1", &withNegativeLevel, "",
+         QString::fromUtf8("Недопустимый уровень доступа параметра 'Попыток связи по ГТС'")},
+        {"zero byte in a value", &withZeroInValue, "", badValue("APN сервер")},
+        {"text too long for its field", &withLongText, "", badValue("APN логин")},
+        {"number out of range", &withLargeNumber, "", badValue("Период тестовых сообщений (ч)")},
+        {"the first of two", &withBadAddress, "", badValue("Передавать по телефону")},
+        {"password outside the code page", &plain, QString::fromUtf8("ключ日本"),
+         QString::fromUtf8("Пароль не может содержать символ '日'")},
+        {"password with a character beyond the basic plane", &plain, QString::fromUtf8("ab😀"),
+         QString::fromUtf8("Пароль не может содержать символ '😀'")},
+        {"password of 16 characters", &plain, "1234567890123456",
+         QString::fromUtf8("Пароль не может быть длиннее 15 символов")},
+        {"password with a zero", &plain, QString("ab") + QChar(0),
+         QString::fromUtf8("Пароль не может содержать управляющие символы")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -400,8 +624,68 @@ TEST_F(ConfigFileTest, RefusedSavesKeepTheExistingFile) {
 TEST_F(ConfigFileTest, SaveIntoAMissingFolderShowsTheSystemsMessage) {
     RecordingPrompter prompter;
     EXPECT_FALSE(secondGeneration().SaveToFile(path("no/such/folder.kcf"), false, "", prompter));
-    EXPECT_EQ(prompter.texts(), QStringList{QString::fromLocal8Bit(std::strerror(ENOENT))});
+    EXPECT_EQ(prompter.texts(),
+              QStringList{aboutFile(QString::fromLocal8Bit(std::strerror(ENOENT)), "no/such/folder.kcf")});
     EXPECT_FALSE(QFile::exists(path("no/such/folder.kcf")));
+}
+
+// Opens the FIFO for writing once the deadline has passed, which frees a reader blocked on it: a test that
+// would hang fails instead.
+class FifoUnblocker {
+public:
+    explicit FifoUnblocker(const QString& fifo)
+        : m_thread([this, name = QFile::encodeName(fifo)] {
+              const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+              while (!m_done && std::chrono::steady_clock::now() < deadline)
+                  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+              if (m_done)
+                  return;
+              if (const int fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK); fd >= 0)
+                  ::close(fd);
+          }) {}
+    ~FifoUnblocker() {
+        m_done = true;
+        m_thread.join();
+    }
+
+private:
+    std::atomic<bool> m_done{false};
+    std::thread m_thread;
+};
+
+TEST_F(ConfigFileTest, OnlyRegularFilesAreOpenedOrSavedOnto) {
+    const QString notAFile = QString::fromUtf8("Это не обычный файл");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path("fifo.kcf")).constData(), 0600), 0);
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir("folder.kcf"));
+    // A node like /dev/null's; making one takes privileges a test may not have.
+    const bool haveNode = ::mknod(QFile::encodeName(path("node.kcf")).constData(), S_IFCHR | 0600, makedev(1, 3)) == 0;
+    const struct {
+        const char* name;
+        mode_t type;
+        QString message;
+    } cases[] = {
+        {"fifo.kcf", S_IFIFO, notAFile},
+        {"node.kcf", S_IFCHR, notAFile},
+        {"folder.kcf", S_IFDIR, QString::fromLocal8Bit(std::strerror(EISDIR))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.type == S_IFCHR && !haveNode) {
+            std::cout << "no device node could be made here: the device node case is left out\n";
+            continue;
+        }
+        TConfig config = firstGeneration();
+        {
+            const FifoUnblocker unblocker(path(c.name));
+            expectLoadRefused(config, c.message, c.name);
+        }
+        RecordingPrompter prompter;
+        EXPECT_FALSE(config.SaveToFile(path(c.name), false, "", prompter));
+        EXPECT_EQ(prompter.texts(), QStringList{aboutFile(c.message, c.name)});
+        struct stat info {};
+        ASSERT_EQ(::stat(QFile::encodeName(path(c.name)).constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & S_IFMT, c.type);
+    }
 }
 
 // Lowers the largest file size the process may write, so that writing fails halfway as on a full disk.
@@ -434,7 +718,7 @@ TEST_F(ConfigFileTest, FailedWriteKeepsTheExistingFileAndLeavesNothingBehind) {
         saved = firstGeneration().SaveToFile(path(), false, "", prompter);
     }
     EXPECT_FALSE(saved);
-    EXPECT_EQ(prompter.texts(), QStringList{QString::fromLocal8Bit(std::strerror(EFBIG))});
+    EXPECT_EQ(prompter.texts(), QStringList{aboutFile(QString::fromLocal8Bit(std::strerror(EFBIG)))});
     EXPECT_EQ(readRaw(), existing);
     EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"test.kcf"});
 }

@@ -36,6 +36,8 @@ TEST(GadgetsTest, PhoneToDigitsCases) {
         {"12345678901234", 14, false, digitsOf({}, 14)},
         {"", 6, true, digitsOf({}, 6)},
         {"8-1", 6, false, digitsOf({8}, 6)},
+        {"\t12\r\n", 6, true, digitsOf({1, 2}, 6)},
+        {QString("12") + QChar(0x00A0), 6, false, digitsOf({1, 2}, 6)}, // a no-break space is no blank
     };
     for (const Case& c : cases) {
         Bytes buf(c.size, 0x00);
@@ -51,8 +53,11 @@ TEST(GadgetsTest, IsValidPhoneCases) {
         bool valid;
     };
     const QList<Case> cases = {
-        {"8W#*1", 6, true},   {"8w#*1", 6, true},    {"123456", 6, false}, {" 12345 ", 6, true},
-        {"8-495", 14, false}, {"8(495)", 14, false}, {"", 14, true},       {"+7", 14, false},
+        {"8W#*1", 6, true},   {"8w#*1", 6, true},
+        {"123456", 6, false}, {" 12345 ", 6, true},
+        {"8-495", 14, false}, {"8(495)", 14, false},
+        {"", 14, true},       {"+7", 14, false},
+        {"\t12\n", 6, true},  {QString("12") + QChar(0x00A0), 6, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(IsValidPhone(c.text, c.size), c.valid) << c.text.toStdString();
@@ -96,6 +101,10 @@ TEST(GadgetsTest, TextToAddressCases) {
         {"1. 2.3.4", false, {1, 0xAA, 0xAA, 0xAA}},
         {"1..3.4", false, {1, 0xAA, 0xAA, 0xAA}},
         {"a.b.c.d", false, {0xAA, 0xAA, 0xAA, 0xAA}},
+        {"$A.0.0.1", false, {0xAA, 0xAA, 0xAA, 0xAA}},
+        {"0x0A.0.0.1", false, {0xAA, 0xAA, 0xAA, 0xAA}},
+        {"+1.0.0.1", false, {0xAA, 0xAA, 0xAA, 0xAA}},
+        {"010.0.0.0000000001", true, {10, 0, 0, 1}},
     };
     for (const Case& c : cases) {
         Bytes buf(4, 0xAA);
@@ -176,44 +185,44 @@ TEST(GadgetsTest, TakeNumberWalksAList) {
     text = " 42 ";
     EXPECT_EQ(TakeNumber(text), 42);
     EXPECT_EQ(text, QString());
+
+    // Blanks and control characters are trimmed, a no-break space is not; other number forms are refused.
+    for (const QString& bad : {QString("12") + QChar(0x00A0), QString("$A"), QString("0x1"), QString("-1")}) {
+        text = bad + ",7";
+        EXPECT_EQ(TakeNumber(text), -1) << bad.toStdString();
+        EXPECT_EQ(text, QString("7"));
+    }
+    text = "\t0000000001\r\n";
+    EXPECT_EQ(TakeNumber(text), 1);
 }
 
-TEST(GadgetsTest, TextToIntCases) {
+TEST(GadgetsTest, DecimalNumberCases) {
     struct Case {
         QString text;
-        bool ok;
         int value;
     };
     const QList<Case> cases = {
-        {"0", true, 0},
-        {"255", true, 255},
-        {"-1", true, -1},
-        {"+7", true, 7},
-        {"007", true, 7},
-        {"2147483647", true, 2147483647},
-        {"-2147483648", true, -2147483647 - 1},
-        {"2147483648", false, 0},
-        {"99999999999999999999", false, 0},
-        {"$FF", true, 255},
-        {"0x1A2b", true, 0x1A2B},
-        {"0X10", true, 16},
-        {"-$10", true, -16},
-        {"0x", false, 0},
-        {"$", false, 0},
-        {"", false, 0},
-        {"-", false, 0},
-        {" 1", false, 0},
-        {"1 ", false, 0},
-        {"12a", false, 0},
-        {"1.5", false, 0},
-        {"0x-1", false, 0},
-        {QString::fromUtf8("١"), false, 0}, // a non-ASCII digit is not a digit here
+        {"0", 0},
+        {"255", 255},
+        {"007", 7},
+        {"0000000001", 1}, // leading zeros in any length
+        {"000000000000000000000065535", 65535},
+        {"2147483647", 2147483647},
+        {"2147483648", -1},
+        {"99999999999999999999", -1},
+        {"-1", -1},
+        {"+7", -1},
+        {"$FF", -1},
+        {"0x1A", -1},
+        {"", -1},
+        {" 1", -1},
+        {"1 ", -1},
+        {"12a", -1},
+        {"1.5", -1},
+        {QString::fromUtf8("١"), -1}, // a non-ASCII digit is not a digit here
     };
-    for (const Case& c : cases) {
-        int value = 12345;
-        EXPECT_EQ(TextToInt(c.text, value), c.ok) << c.text.toStdString();
-        EXPECT_EQ(value, c.ok ? c.value : 12345) << c.text.toStdString();
-    }
+    for (const Case& c : cases)
+        EXPECT_EQ(DecimalNumber(c.text), c.value) << c.text.toStdString();
 }
 
 TEST(GadgetsTest, LastErrorTextIsTheSystemsMessage) {
@@ -262,10 +271,21 @@ TEST(GadgetsTest, ScrambleBlockRoundTripsRandomBlocks) {
         for (quint8& b : in)
             b = quint8(byte(random));
         Bytes scrambled(n + 1);
-        ScrambleBlock(scrambled.data(), in.data(), n);
+        ASSERT_TRUE(ScrambleBlock(scrambled.data(), in.data(), n));
         Bytes out(n, 0);
         ASSERT_TRUE(UnscrambleBlock(scrambled.data(), out.data(), n)) << "n = " << n;
         ASSERT_EQ(out, in) << "n = " << n;
+    }
+}
+
+TEST(GadgetsTest, BlocksShorterThanThreeBytesAreRefusedUntouched) {
+    for (int n = -1; n < 3; ++n) {
+        Bytes in(8, 0x11);
+        Bytes out(8, 0xAA);
+        EXPECT_FALSE(ScrambleBlock(out.data(), in.data(), n)) << "n = " << n;
+        EXPECT_FALSE(UnscrambleBlock(in.data(), out.data(), n)) << "n = " << n;
+        EXPECT_EQ(in, Bytes(8, 0x11));
+        EXPECT_EQ(out, Bytes(8, 0xAA));
     }
 }
 

@@ -62,6 +62,7 @@ TEST(TConfig, SetValueValidatesByKind) {
         {0, "$01", "$10", false},
         {0, "$01", " 5", false},
         {0, "$01", "007", true},
+        {0, "$15", "0000000001", true}, // leading zeros in any length
         {0, "$15", "65535", true},
         {0, "$15", "65536", false},
         {0, "M11", "65535", true},
@@ -79,6 +80,9 @@ TEST(TConfig, SetValueValidatesByKind) {
         {0, "S03", "10.0.0.1", true},
         {0, "S03", "10.0.0", false},
         {0, "S03", "10.0.0.256", false},
+        {0, "S03", "$A.0.0.1", false}, // the parts of an address are decimal numbers as well
+        {0, "S03", "0x0A.0.0.1", false},
+        {0, "S03", "010.000.0.0000000001", true},
         {0, "I01", "", true},
         {0, "I01", "12AB", true},
         {0, "I01", "123", false},
