@@ -154,6 +154,9 @@ TEST_P(WriteAndReadBack, LaysOutTheDeviceAndReadsTheSameConfiguration) {
         EXPECT_FALSE(m_view.shown);
         EXPECT_FALSE(m_view.progressVisible);
         EXPECT_GT(m_view.keepAliveCalls, 0);
+        // The last progress shown: the EEPROM read back for verification.
+        EXPECT_EQ(m_view.progressMaximum, chip.eepromSize);
+        EXPECT_EQ(m_view.progressPosition, chip.eepromSize);
         // One erase: while reading on the ATmega168 and ATmega328P, before the flash on the ATmega8.
         EXPECT_EQ(m_emulator->commandLog().count("e"), 1);
 
