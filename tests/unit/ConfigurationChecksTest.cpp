@@ -52,6 +52,11 @@ struct CheckCase {
     QString m328p;
 };
 
+// Names the case in the test list instead of dumping its bytes.
+void PrintTo(const CheckCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class Checks : public ::testing::TestWithParam<CheckCase> {};
 
 TEST_P(Checks, RefuseWhatTheChipsFirmwareCannotCarryOut) {

@@ -230,6 +230,11 @@ struct RefusalCase {
     TChipType detected;
 };
 
+// Names the case in the test list instead of dumping its bytes.
+void PrintTo(const RefusalCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class Refusal : public DeviceProgrammingOnEmulator, public ::testing::WithParamInterface<RefusalCase> {};
 
 TEST_P(Refusal, ComesBeforeAnythingButTheSignatureReadReachesTheDevice) {

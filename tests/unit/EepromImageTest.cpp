@@ -38,6 +38,11 @@ struct LayoutCase {
     int extAddress; // -1: the extension block stays as passed
 };
 
+// Names the case in the test list instead of dumping its bytes.
+void PrintTo(const LayoutCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class EepromImageRead : public ::testing::TestWithParam<LayoutCase> {};
 
 TEST_P(EepromImageRead, TakesTheBlocksWhereTheFormatVersionPutsThem) {
