@@ -111,13 +111,13 @@ bool measure(const char* title, const QString& port, const QString& logPath,
         }
         // Padded in characters: the step texts are Cyrillic.
         std::printf("  %s %7lld exchanges  elapsed %9.1f ms  floor %9.1f ms  ratio %.3f\n",
-                    qPrintable(done[i].text.leftJustified(24)), static_cast<long long>(done[i].commands.size()),
+                    qPrintable(done[i].text.leftJustified(26)), static_cast<long long>(done[i].commands.size()),
                     elapsed, floor, floor > 0 ? elapsed / floor : 0.0);
         elapsedTotal += elapsed;
         floorTotal += floor;
         exchanges += done[i].commands.size();
     }
-    std::printf("  %-24s %7lld exchanges  elapsed %9.1f ms  floor %9.1f ms  ratio %.3f (budget 1.1)\n", "WriteDevice",
+    std::printf("  %-26s %7lld exchanges  elapsed %9.1f ms  floor %9.1f ms  ratio %.3f (budget 1.1)\n", "WriteDevice",
                 static_cast<long long>(exchanges), elapsedTotal, floorTotal, elapsedTotal / floorTotal);
     return true;
 }
