@@ -3,6 +3,8 @@
 // command log, replayed by a minimal client (plain write, the protocol's pause, read) on the same port.
 // Last comes avrdude writing the same flash image through the same emulator.
 
+#include "ExchangeFloor.h"
+
 #include "avrloader/TAVRLoader.h"
 #include "platform/KavorError.h"
 #include "platform/QtSerialPort.h"
@@ -14,13 +16,6 @@
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QTextStream>
-#include <QThread>
-
-#include <fcntl.h>
-#include <poll.h>
-#include <termios.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <functional>
@@ -28,96 +23,12 @@
 
 namespace {
 
-struct Exchange {
-    QByteArray command;
-    int replyLength = 1;
-    int pauseMs = 0;      // between sending and reading
-    int afterReplyMs = 0; // after the reply
-};
-
-// The reply lengths and pauses of the protocol, by command letter.
-Exchange exchangeOf(const QString& logLine) {
-    const QStringList fields = logLine.split(u' ');
-    Exchange e;
-    e.command.append(fields[0].toLatin1());
-    for (qsizetype i = 1; i < fields.size(); ++i)
-        e.command.append(char(fields[i].toInt(nullptr, 16)));
-    switch (e.command[0]) {
-    case 's':
-        e.replyLength = 3;
-        break;
-    case 'R':
-        e.replyLength = 2;
-        break;
-    case ':':
-        e.replyLength = 2;
-        e.pauseMs = 30;
-        break;
-    case ';':
-        e.pauseMs = 30;
-        break;
-    case 'P':
-        e.pauseMs = 800;
-        break;
-    case 'B':
-    case 'L':
-        e.pauseMs = 500;
-        break;
-    case 'm':
-        e.afterReplyMs = 30;
-        break;
-    case 'e':
-        e.afterReplyMs = 200;
-        break;
-    default:
-        break;
-    }
-    return e;
-}
-
-class MinimalClient {
-public:
-    explicit MinimalClient(const QString& path) : m_fd(::open(QFile::encodeName(path).constData(), O_RDWR | O_NOCTTY)) {
-        termios t{};
-        ::tcgetattr(m_fd, &t);
-        ::cfmakeraw(&t);
-        ::cfsetspeed(&t, B115200);
-        ::tcsetattr(m_fd, TCSANOW, &t);
-    }
-    ~MinimalClient() { ::close(m_fd); }
-    bool ok() const { return m_fd >= 0; }
-
-    bool run(const Exchange& e) {
-        if (::write(m_fd, e.command.constData(), size_t(e.command.size())) != e.command.size())
-            return false;
-        if (e.pauseMs > 0)
-            QThread::msleep(e.pauseMs);
-        char reply[8];
-        int got = 0;
-        while (got < e.replyLength) {
-            pollfd p{m_fd, POLLIN, 0};
-            if (::poll(&p, 1, 1000) <= 0)
-                return false;
-            const ssize_t n = ::read(m_fd, reply + got, size_t(e.replyLength - got));
-            if (n <= 0)
-                return false;
-            got += int(n);
-        }
-        if (e.afterReplyMs > 0)
-            QThread::msleep(e.afterReplyMs);
-        return true;
-    }
-
-private:
-    int m_fd;
-};
-
 class Bench {
 public:
-    Bench(const QString& port, const QString& logPath) : m_port(port), m_logPath(logPath) {}
+    Bench(const QString& port, const QString& logPath) : m_port(port), m_log(logPath) {}
 
     bool measure(const char* name, const std::function<void()>& operation) {
-        const int logStart = logLines().size();
+        m_log.newLines();
         QElapsedTimer timer;
         timer.start();
         try {
@@ -127,34 +38,21 @@ public:
             return false;
         }
         const double elapsed = timer.nsecsElapsed() / 1e6;
-        const QStringList lines = logLines().mid(logStart);
-
-        MinimalClient client(m_port);
-        if (!client.ok())
+        const QStringList lines = m_log.newLines();
+        QString failure;
+        const double floor = replayMs(m_port, lines, &failure);
+        if (floor < 0) {
+            std::fprintf(stderr, "%s: the minimal client failed: %s\n", name, qPrintable(failure));
             return false;
-        timer.restart();
-        for (const QString& line : lines) {
-            if (!client.run(exchangeOf(line))) {
-                std::fprintf(stderr, "%s: the minimal client got no reply to %s\n", name, qPrintable(line));
-                return false;
-            }
         }
-        const double floor = timer.nsecsElapsed() / 1e6;
         std::printf("%-22s %7lld exchanges  elapsed %9.1f ms  floor %9.1f ms  ratio %.3f\n", name,
                     static_cast<long long>(lines.size()), elapsed, floor, elapsed / floor);
         return true;
     }
 
 private:
-    QStringList logLines() const {
-        QFile file(m_logPath);
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        return QString::fromLatin1(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
-    }
-
     QString m_port;
-    QString m_logPath;
+    CommandLog m_log;
 };
 
 } // namespace

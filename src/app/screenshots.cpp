@@ -9,6 +9,7 @@
 #include "mainwindow/TFmMain.h"
 #include "mainwindow/TSpeedForm.h"
 #include "platform/Registry.h"
+#include "programming/ui/TFmProgr.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -178,6 +179,31 @@ void passwordPanel() {
     window.ActFixExecute();
 }
 
+// The confirmation of a first-generation write, with "Новая SIM карта" ticked.
+void writePanel() {
+    RegWriteInt(QStringLiteral("TypeDvc"), 0);
+    MessageBoxPrompter prompter;
+    TFmMain window(prompter, files, programFolder);
+    prompter.setParent(&window);
+    window.show();
+    QTimer::singleShot(0, &window, [&window] {
+        window.CBNewSIM->setChecked(true);
+        save(window.SFWrite->dialog(), QStringLiteral("write-confirm"));
+        window.BtWriteCancel->click();
+    });
+    window.ActWriteExecute();
+}
+
+// The progress window in the middle of a flash write.
+void progressWindow() {
+    TFmProgr window;
+    window.setStepText(QStringLiteral("Запись Flash..."));
+    window.setProgressVisible(true);
+    window.setProgress(32768, 12800);
+    window.setShown(true);
+    save(&window, QStringLiteral("progress"));
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -221,5 +247,7 @@ int main(int argc, char* argv[]) {
     setupPanel();
     selConfigPanel();
     passwordPanel();
+    writePanel();
+    progressWindow();
     return 0;
 }

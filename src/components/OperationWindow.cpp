@@ -123,8 +123,11 @@ void OperationWindow::pumpEvents() {
 }
 
 bool OperationWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (m_pumping && isUserInput(event))
+    if (m_pumping && isUserInput(event)) {
+        // A close event that is only swallowed still counts as accepted: the widget it was sent to would close.
+        event->ignore();
         return true;
+    }
     return QWidget::eventFilter(watched, event);
 }
 

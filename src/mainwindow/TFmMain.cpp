@@ -82,6 +82,7 @@ TFmMain::TFmMain(Prompter& prompter, FileChooser& files, const QString& programF
     createList();
     createSetupPanel();
     createFilePanels();
+    createWritePanel();
     // The status text is a label of its own: hints passing over the status bar would wipe a plain message.
     StatusBar = new QLabel(this);
     statusBar()->addWidget(StatusBar, 1);

@@ -2,9 +2,11 @@
 
 #include "config/TConfig.h"
 #include "platform/FileChooser.h"
+#include "programming/TProgrParam.h"
 #include "ui_PasswordPanel.h"
 #include "ui_SelConfigPanel.h"
 #include "ui_SetupPanel.h"
+#include "ui_WritePanel.h"
 
 #include <QIcon>
 #include <QMainWindow>
@@ -25,7 +27,11 @@ class WrappingToolBar;
 // The main window: owns the configuration being edited, shows it as the parameter tree and carries every
 // command as an action on the toolbar. Its dialogs are panels of this window shown through TSpeedForm;
 // their controls are members here, so the program's settings live in the setup panel's controls.
-class TFmMain : public QMainWindow, public Ui::SetupPanel, public Ui::SelConfigPanel, public Ui::PasswordPanel {
+class TFmMain : public QMainWindow,
+                public Ui::SetupPanel,
+                public Ui::SelConfigPanel,
+                public Ui::PasswordPanel,
+                public Ui::WritePanel {
     Q_OBJECT
 
 public:
@@ -119,6 +125,9 @@ public:
     TSpeedForm* SFSelConfig;
     // The configuration's password; its controls come from PasswordPanel.ui.
     TSpeedForm* SFPassword;
+    // The confirmation of a first-generation write; its controls come from WritePanel.ui. "Новая SIM карта"
+    // keeps its tick from one write to the next.
+    TSpeedForm* SFWrite;
 
 protected:
     // Unsaved changes are not thrown away without a question.
@@ -130,6 +139,7 @@ private:
     void createList();
     void createSetupPanel();
     void createFilePanels();
+    void createWritePanel();
     // The file dialogs as designed, opening with the current file.
     FileChooser::Request confFileRequest() const;
     // Takes a successfully loaded file's state.
@@ -145,6 +155,8 @@ private:
     // TFmMainSecondGeneration.cpp.
     void readFirstGeneration();
     void writeFirstGeneration();
+    // The settings of a first-generation operation, from the setup panel.
+    TProgrParam programmerSettings() const;
     void readSecondGeneration();
     void writeSecondGeneration();
     void FormCreate();

@@ -60,7 +60,11 @@ Avr910Emulator::Avr910Emulator(const Avr910Options& options) : m_chip(options.ch
             parseLetters(value, m_silent, m_allSilent);
         else if (kind == QLatin1String("notcr"))
             parseLetters(value, m_notCr, m_allNotCr);
-        else if (kind == QLatin1String("hangup"))
+        else if (kind == QLatin1String("hangup") && value.size() > 2 && value[1] == u':') {
+            m_hangupLetter = value[0].toLatin1();
+            m_hangupCount = value.mid(2).toInt(&ok);
+            ok = ok && m_hangupCount > 0;
+        } else if (kind == QLatin1String("hangup"))
             m_hangupAfter = value.toLongLong(&ok);
         else
             ok = false;
@@ -70,6 +74,7 @@ Avr910Emulator::Avr910Emulator(const Avr910Options& options) : m_chip(options.ch
     if (options.baud > 0)
         m_byteTime = std::chrono::nanoseconds(10'000'000'000LL / options.baud);
     m_latency = std::chrono::microseconds(options.latencyUs);
+    m_firmwareVersion = options.firmwareVersion;
     if (!options.logPath.isEmpty()) {
         m_logFile = std::fopen(options.logPath.toLocal8Bit().constData(), "w");
         if (m_logFile == nullptr)
@@ -134,6 +139,10 @@ void Avr910Emulator::receive(quint8 byte, Clock::time_point arrived) {
     if (m_pending.size() > argumentCount(m_pending[0])) {
         const QByteArray command = m_pending;
         m_pending.clear();
+        if (m_hangupLetter != 0 && command[0] == m_hangupLetter && --m_hangupCount == 0) {
+            m_pty.hangUp();
+            return;
+        }
         bool silent = false;
         QByteArray answer;
         {
@@ -176,7 +185,11 @@ QByteArray Avr910Emulator::execute(const QByteArray& command, bool& silent) {
     case 'B':
     case 'x':
     case 'y':
+        answer = QByteArray(1, CR);
+        break;
     case 'L':
+        if (m_firmwareVersion != 0)
+            m_chip.startFirmware(quint8(m_firmwareVersion));
         answer = QByteArray(1, CR);
         break;
     case 'S':

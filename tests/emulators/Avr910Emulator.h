@@ -22,8 +22,13 @@ struct Avr910Options {
     // Added between a command's last byte and its reply.
     int latencyUs = 0;
     // "silent[=LETTERS]": no reply to those command letters (all without letters); "notcr[=LETTERS]":
-    // the acknowledgement is "?" instead of CR; "hangup=N": the line drops after N received bytes.
+    // the acknowledgement is "?" instead of CR; "hangup=N": the line drops after N received bytes;
+    // "hangup=LETTER:N": the line drops when the N-th command with that letter arrives, unanswered.
     QStringList faults;
+    // Plays the device firmware's first start, which stores its format version (ten times the firmware
+    // version) at EEPROM address 250 where the configurator left 0: done when programming mode is left
+    // with firmware in the flash. 0: no firmware runs.
+    int firmwareVersion = 0;
     // Every command received, one line each ("A 00 40").
     QString logPath;
 };
@@ -72,6 +77,9 @@ private:
     bool m_allNotCr = false;
     qint64 m_hangupAfter = -1;
     qint64 m_received = 0;
+    char m_hangupLetter = 0;
+    int m_hangupCount = 0;
+    int m_firmwareVersion = 0;
     QByteArray m_pending;
     quint8 m_lastSpi = 0;
     mutable std::mutex m_mutex;

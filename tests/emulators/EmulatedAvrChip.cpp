@@ -119,6 +119,13 @@ void EmulatedAvrChip::erase() {
     m_fuses[3] = 0xFF;
 }
 
+void EmulatedAvrChip::startFirmware(quint8 version) {
+    constexpr int VersionAddress = 250;
+    const bool programmed = quint8(m_flash[0]) != 0xFF || quint8(m_flash[1]) != 0xFF;
+    if (programmed && m_eeprom.size() > VersionAddress && m_eeprom[VersionAddress] == 0)
+        m_eeprom[VersionAddress] = char(version);
+}
+
 quint8 EmulatedAvrChip::instruction(quint8 b0, quint8 b1, quint8 b2, quint8 b3) {
     if (b0 == 0xAC) {
         switch (b1) {

@@ -37,6 +37,9 @@ public:
     void writeEeprom(quint8 value);
     // Flash and the lock byte back to 0xFF; EEPROM too unless EESAVE is programmed.
     void erase();
+    // The device's firmware starting: with a program at the reset vector, it stores `version` as its
+    // format version at EEPROM address 250 when the configurator left 0 there.
+    void startFirmware(quint8 version);
     // A four-byte serial programming instruction; returns the byte clocked out with the fourth byte.
     quint8 instruction(quint8 b0, quint8 b1, quint8 b2, quint8 b3);
 

@@ -44,16 +44,23 @@ int main(int argc, char* argv[]) {
                                   QStringLiteral("N"), QStringLiteral("0"));
     const QCommandLineOption latency(QStringLiteral("latency-us"), QStringLiteral("Delay before each reply."),
                                      QStringLiteral("N"), QStringLiteral("0"));
-    const QCommandLineOption fault(QStringLiteral("fault"),
-                                   QStringLiteral("silent[=LETTERS], notcr[=LETTERS] or hangup=N; repeatable."),
-                                   QStringLiteral("fault"));
+    const QCommandLineOption fault(
+        QStringLiteral("fault"),
+        QStringLiteral(
+            "silent[=LETTERS], notcr[=LETTERS], hangup=N (bytes) or hangup=LETTER:N (commands); repeatable."),
+        QStringLiteral("fault"));
+    const QCommandLineOption firmwareVersion(
+        QStringLiteral("firmware-version"),
+        QStringLiteral("Play the device firmware's first start: store N (70 for 7.0) at EEPROM address 250 where "
+                       "a configurator left 0, whenever programming mode is left with firmware in the flash."),
+        QStringLiteral("N"), QStringLiteral("0"));
     const QCommandLineOption eeprom(QStringLiteral("eeprom"), QStringLiteral("EEPROM image, loaded and saved."),
                                     QStringLiteral("file"));
     const QCommandLineOption flash(QStringLiteral("flash"), QStringLiteral("Flash image, loaded and saved."),
                                    QStringLiteral("file"));
     const QCommandLineOption log(QStringLiteral("log"), QStringLiteral("Write every command received here."),
                                  QStringLiteral("file"));
-    parser.addOptions({chip, link, baud, latency, fault, eeprom, flash, log});
+    parser.addOptions({chip, link, baud, latency, fault, firmwareVersion, eeprom, flash, log});
     parser.process(app);
 
     // Blocked before the emulator thread starts, so that only sigwait below receives them.
@@ -67,12 +74,16 @@ int main(int argc, char* argv[]) {
     options.chip = parser.value(chip);
     bool baudOk = false;
     bool latencyOk = false;
+    bool versionOk = false;
     options.baud = parser.value(baud).toInt(&baudOk);
     options.latencyUs = parser.value(latency).toInt(&latencyOk);
+    options.firmwareVersion = parser.value(firmwareVersion).toInt(&versionOk);
     options.faults = parser.values(fault);
     options.logPath = parser.value(log);
-    if (!baudOk || !latencyOk || options.baud < 0 || options.latencyUs < 0) {
-        std::fprintf(stderr, "avr910-emulator: --baud and --latency-us take a number >= 0\n");
+    if (!baudOk || !latencyOk || !versionOk || options.baud < 0 || options.latencyUs < 0 ||
+        options.firmwareVersion < 0 || options.firmwareVersion > 254) {
+        std::fprintf(stderr,
+                     "avr910-emulator: --baud and --latency-us take a number >= 0, --firmware-version 0 to 254\n");
         return 2;
     }
     try {

@@ -51,11 +51,16 @@ private slots:
         window.setShown(true);
 
         bool timerRan = false;
-        QTimer::singleShot(0, [&] { timerRan = true; });
+        bool closedByProgram = true;
+        QTimer::singleShot(0, [&] {
+            timerRan = true;
+            closedByProgram = owner.close();
+        });
         QCoreApplication::postEvent(edit, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a"));
         QCoreApplication::postEvent(owner.windowHandle(), new QCloseEvent); // as the window system asks
         window.setStepText(QStringLiteral("Чтение данных..."));             // lets events through at once
         QVERIFY(timerRan);
+        QVERIFY(!closedByProgram);
         QVERIFY(owner.isVisible());
         QCOMPARE(edit->text(), QString());
 

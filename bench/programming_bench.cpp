@@ -1,0 +1,155 @@
+// A whole first-generation write (WriteDevice) on an ATmega328P through the standalone programmer emulator
+// paced at 115200 baud, step by step, against its floor: the same exchanges, taken from the emulator's
+// command log, made by a minimal client with the protocol's pauses. Run twice: with the built-in firmware
+// and with a firmware that fills the flash, as a real one nearly does.
+
+#include "ExchangeFloor.h"
+
+#include "avrloader/IntelHex.h"
+#include "config/TConfig.h"
+#include "platform/OperationView.h"
+#include "platform/Prompter.h"
+#include "programming/DeviceProgramming.h"
+#include "programming/KavorChip.h"
+#include "programming/TProgrParam.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <array>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+// Notes when each step begins and which commands the steps before it sent.
+class StepClock : public OperationView {
+public:
+    struct Step {
+        QString text;
+        double startMs = 0;
+        QStringList commands;
+    };
+
+    explicit StepClock(const QString& logPath) : m_log(logPath) { m_timer.start(); }
+
+    void setStepText(const QString& text) override {
+        closeStep();
+        m_steps.append({text, m_timer.nsecsElapsed() / 1e6, {}});
+    }
+    void setProgressVisible(bool) override {}
+    void setProgress(int, int) override {}
+    void setShown(bool) override {}
+    void keepAlive() override {}
+
+    // Ends the last step; the steps with their commands.
+    const QList<Step>& finish() {
+        closeStep();
+        m_end = m_timer.nsecsElapsed() / 1e6;
+        return m_steps;
+    }
+    double endMs() const { return m_end; }
+
+private:
+    void closeStep() {
+        const QStringList lines = m_log.newLines();
+        if (!m_steps.isEmpty())
+            m_steps.last().commands += lines;
+    }
+
+    CommandLog m_log;
+    QElapsedTimer m_timer;
+    QList<Step> m_steps;
+    double m_end = 0;
+};
+
+class Silent : public Prompter {
+public:
+    void showMessage(MessageKind, const QString& caption, const QString& text) override {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(caption), qPrintable(text));
+        failed = true;
+    }
+    bool askYesNo(const QString&, const QString&) override { return false; }
+    Answer askYesNoCancel(const QString&, const QString&) override { return Answer::Cancel; }
+    bool failed = false;
+};
+
+bool measure(const char* title, const QString& port, const QString& logPath,
+             const DeviceProgramming::FirmwareSource& firmware) {
+    TConfig config;
+    config.LoadDefaultImage();
+    config.SetValue(QStringLiteral("$11"), QStringLiteral("84951234567"), 0);
+    config.SetValue(QStringLiteral("$25"), QStringLiteral("89161234567"), 0);
+    std::array<quint8, MainBlockSize> mainBlock{};
+    std::array<quint8, ExtBlockSize> extBlock{};
+    quint8 simByte = 0;
+    config.ToImage(mainBlock.data(), extBlock.data(), &simByte);
+    TProgrParam param;
+    param.Port = port;
+
+    StepClock steps(logPath);
+    Silent prompter;
+    DeviceProgramming programming(steps, prompter, firmware);
+    if (!programming.WriteDevice(param, mainBlock.data(), extBlock.data(), simByte) || prompter.failed)
+        return false;
+    const QList<StepClock::Step>& done = steps.finish();
+
+    std::printf("\n%s\n", title);
+    double elapsedTotal = 0;
+    double floorTotal = 0;
+    qsizetype exchanges = 0;
+    for (qsizetype i = 0; i < done.size(); ++i) {
+        const double end = i + 1 < done.size() ? done[i + 1].startMs : steps.endMs();
+        const double elapsed = end - done[i].startMs;
+        QString failure;
+        const double floor = replayMs(port, done[i].commands, &failure);
+        if (floor < 0) {
+            std::fprintf(stderr, "%s: the minimal client failed: %s\n", qPrintable(done[i].text), qPrintable(failure));
+            return false;
+        }
+        // Padded in characters: the step texts are Cyrillic.
+        std::printf("  %s %7lld exchanges  elapsed %9.1f ms  floor %9.1f ms  ratio %.3f\n",
+                    qPrintable(done[i].text.leftJustified(26)), static_cast<long long>(done[i].commands.size()),
+                    elapsed, floor, floor > 0 ? elapsed / floor : 0.0);
+        elapsedTotal += elapsed;
+        floorTotal += floor;
+        exchanges += done[i].commands.size();
+    }
+    std::printf("  %-26s %7lld exchanges  elapsed %9.1f ms  floor %9.1f ms  ratio %.3f (budget 1.1)\n", "WriteDevice",
+                static_cast<long long>(exchanges), elapsedTotal, floorTotal, elapsedTotal / floorTotal);
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    const QString link = dir.filePath(QStringLiteral("programmer"));
+    const QString logPath = dir.filePath(QStringLiteral("commands.log"));
+    QProcess emulator;
+    emulator.start(QStringLiteral(AVR910_EMULATOR_PATH),
+                   {"--chip", "m328p", "--baud", "115200", "--link", link, "--log", logPath});
+    if (!emulator.waitForReadyRead(10000)) {
+        std::fprintf(stderr, "the emulator did not start: %s\n", emulator.readAllStandardError().constData());
+        return 1;
+    }
+
+    std::printf("WriteDevice on an ATmega328P through avr910-emulator at 115200 baud, verification and protection "
+                "on; floor = the same exchanges by a minimal client plus the protocol's pauses\n");
+    std::vector<quint8> fullFlash(32768);
+    for (quint8& b : fullFlash)
+        b = quint8(QRandomGenerator::global()->bounded(255)); // never 0xFF, so no page is skipped as blank
+    const bool ok = measure("built-in firmware", link, logPath, {}) &&
+                    measure("firmware filling the flash", link, logPath, [&](const KavorChip&) {
+                        QStringList lines;
+                        BinToHex(lines, fullFlash.data(), int(fullFlash.size()), 0);
+                        return lines;
+                    });
+    emulator.terminate();
+    emulator.waitForFinished(10000);
+    return ok ? 0 : 1;
+}

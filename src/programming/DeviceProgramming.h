@@ -1,0 +1,54 @@
+#pragma once
+
+#include "avrloader/AvrTypes.h"
+
+#include <QStringList>
+#include <QtGlobal>
+
+#include <functional>
+
+class OperationView;
+class Programmer;
+class Prompter;
+class EepromImage;
+struct KavorChip;
+struct TProgrParam;
+
+// The operations that read and write a first-generation device's configuration through an in-system
+// programmer. Each identifies the chip first and shows its steps on the view; a failure is shown through
+// the prompter as an error and the operation returns false. The programmer is let go on every path out.
+class DeviceProgramming {
+public:
+    // The flash image to write for a chip, as Intel HEX lines.
+    using FirmwareSource = std::function<QStringList(const KavorChip&)>;
+
+    // The firmware written is the chip's image among the resources unless `firmware` says otherwise.
+    DeviceProgramming(OperationView& view, Prompter& prompter, FirmwareSource firmware = {});
+
+    // Fills the blocks, the format-version byte and the SIM-programming byte from the device, after asking
+    // whether the chip may be erased. The caller passes zeroed buffers; bytes the device's layout does not
+    // hold stay as passed. True also when a checksum mismatch was reported.
+    bool ReadDevice(const TProgrParam& param, quint8* mainBlock, quint8* extBlock, quint8& version, quint8& simByte);
+    // Writes the configuration's blocks with the firmware, the fuses and, with Protect, the lock bits,
+    // completing the blocks in place. Sets param.NewSIM when the device gets its first SIM binding.
+    bool WriteDevice(TProgrParam& param, quint8* mainBlock, quint8* extBlock, quint8 simByte);
+
+    // The chip the last operation identified; ctUnknown from the start of each operation until then. It
+    // outlives the operation, so that the caller can name the controller.
+    static TChipType DetectedChip();
+
+private:
+    // The frame of both operations: window, chip identification, `steps`, the error shown on failure.
+    bool run(const TProgrParam& param, const std::function<void(Programmer&, const KavorChip&)>& steps);
+    const KavorChip& DetectChip(Programmer& programmer);
+    // Erases the chip (as far as the programmer does) and takes the configuration's blocks out of its EEPROM.
+    void ReadEEPROMImage(Programmer& programmer, const KavorChip& chip, quint8* mainBlock, quint8* extBlock,
+                         quint8& version, quint8& simByte);
+    // Firmware, then the first `size` bytes of the image into the EEPROM, then fuses and lock bits.
+    void ProgramDevice(Programmer& programmer, const TProgrParam& param, const QStringList& firmware,
+                       const EepromImage& image, int size);
+
+    OperationView& m_view;
+    Prompter& m_prompter;
+    FirmwareSource m_firmware;
+};

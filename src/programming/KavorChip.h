@@ -1,0 +1,39 @@
+#pragma once
+
+#include "avrloader/AvrTypes.h"
+
+#include <QString>
+#include <QtGlobal>
+
+// A microcontroller a first-generation device is built on, with what programming it needs: the signature
+// that identifies it, its memories, the firmware image among the resources and the fuse bits its firmware
+// runs with.
+struct KavorChip {
+    TChipType type;
+    // Three signature bytes as six upper-case hexadecimal digits, byte 0 first ("1E950F").
+    const char* signature;
+    // The device name the external programming tools take ("ATmega328P").
+    const char* deviceName;
+    // The firmware resource, named after this id.
+    int firmwareId;
+    int flashSize;
+    int eepromSize;
+    // The fuse bytes as the chip holds them after programming (a programmed bit reads 0)...
+    quint8 lowFuse;
+    quint8 highFuse;
+    quint8 extendedFuse;
+    // ...and the same settings as the programmed fuse bits of the serial programmer.
+    TFuses fuses;
+};
+
+// The lock bits a protected device gets: memories can then no longer be read or written through a
+// programmer until the next chip erase.
+constexpr quint8 ProtectedLockByte = 0xFC;
+TFuses ProtectionLockBits();
+
+// Null for a chip no device is built on.
+const KavorChip* FindKavorChip(TChipType type);
+// The chip whose signature is `signature` exactly; raises KavorError "Неизвестный тип кристалла" otherwise.
+const KavorChip& KavorChipBySignature(const QString& signature);
+// The chip whose firmware resource has `id`; null for another id.
+const KavorChip* KavorChipByFirmwareId(int id);

@@ -1,0 +1,399 @@
+#include "avrloader/IntelHex.h"
+#include "avrloader/TAVRLoader.h"
+#include "config/TConfig.h"
+#include "programming/DeviceProgramming.h"
+#include "programming/EepromImage.h"
+#include "programming/FirmwareImage.h"
+#include "programming/KavorChip.h"
+#include "programming/SerialProgrammer.h"
+#include "programming/TProgrParam.h"
+#include "platform/KavorError.h"
+
+#include "Avr910Emulator.h"
+#include "QtPrinters.h"
+#include "RecordingOperationView.h"
+#include "RecordingPrompter.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <vector>
+
+namespace {
+
+const QStringList SignatureReadOnly = {"T 67", "P", "B 00", "x", "s", "L", "y"};
+const QStringList WriteSteps = {
+    "Определяю тип кристалла...", "Стираю...",        "Читаю EEPROM...",       "Запись Flash...",
+    "Верификация Flash...",       "Запись EEPROM...", "Верификация EEPROM...", "Запись Fuse..."};
+// SPIEN cannot be changed through serial programming and the chip description table has no place for it,
+// so it stays as the chip left the factory: programmed.
+constexpr quint8 SpienBit = 0x20;
+
+struct Blocks {
+    std::array<quint8, MainBlockSize> main{};
+    std::array<quint8, ExtBlockSize> ext{};
+    quint8 sim = 0;
+    quint8 version = 0;
+};
+
+std::vector<quint8> bytes(const QByteArray& memory, int first, int count) {
+    return std::vector<quint8>(memory.begin() + first, memory.begin() + first + count);
+}
+
+std::vector<quint8> bytes(const quint8* first, int count) {
+    return std::vector<quint8>(first, first + count);
+}
+
+// The first address where the memories differ, -1 when they are the same.
+qsizetype firstDifference(const QByteArray& actual, const QByteArray& expected) {
+    if (actual.size() != expected.size())
+        return qMin(actual.size(), expected.size());
+    const auto [at, other] = std::mismatch(actual.begin(), actual.end(), expected.begin());
+    return at == actual.end() ? -1 : at - actual.begin();
+}
+
+// The descriptors of this process open on `path`.
+int descriptorsOpenOn(const QString& path) {
+    int count = 0;
+    const QString target = QFileInfo(path).canonicalFilePath().isEmpty() ? path : QFileInfo(path).canonicalFilePath();
+    for (const QFileInfo& fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::System | QDir::Files))
+        count += fd.symLinkTarget() == target ? 1 : 0;
+    return count;
+}
+
+// The default configuration with what every chip's checks ask for: fixed phones and no Kolvet.
+TConfig writableConfiguration() {
+    TConfig config;
+    config.LoadDefaultImage();
+    for (const auto& [code, value] : {std::pair{"$11", "84951234567"},
+                                      {"$12", "84957654321"},
+                                      {"$25", "89161234567"},
+                                      {"$26", "89167654321"},
+                                      {"$07", "0"}})
+        EXPECT_TRUE(config.SetValue(QString::fromLatin1(code), QString::fromLatin1(value), 0)) << code;
+    return config;
+}
+
+class DeviceProgrammingOnEmulator : public ::testing::Test {
+protected:
+    void start(const QString& chip, const QStringList& faults = {}) {
+        Avr910Options options;
+        options.chip = chip;
+        options.faults = faults;
+        m_emulator = std::make_unique<Avr910Emulator>(options);
+        m_param.Port = m_emulator->portPath();
+    }
+
+    bool write(const TConfig& config, Blocks& b) {
+        EXPECT_TRUE(config.ToImage(b.main.data(), b.ext.data(), &b.sim));
+        DeviceProgramming programming(m_view, m_prompter);
+        return programming.WriteDevice(m_param, b.main.data(), b.ext.data(), b.sim);
+    }
+
+    bool read(Blocks& b) {
+        DeviceProgramming programming(m_view, m_prompter);
+        return programming.ReadDevice(m_param, b.main.data(), b.ext.data(), b.version, b.sim);
+    }
+
+    template <typename Use> auto onChip(Use use) { return m_emulator->withChip(use); }
+    QByteArray eeprom() {
+        return onChip([](EmulatedAvrChip& c) { return c.eeprom(); });
+    }
+    QByteArray flash() {
+        return onChip([](EmulatedAvrChip& c) { return c.flash(); });
+    }
+
+    std::unique_ptr<Avr910Emulator> m_emulator;
+    RecordingOperationView m_view;
+    RecordingPrompter m_prompter;
+    TProgrParam m_param;
+};
+
+class WriteAndReadBack : public DeviceProgrammingOnEmulator, public ::testing::WithParamInterface<TChipType> {};
+
+// A device written twice, the second time over its own protection, then read back.
+TEST_P(WriteAndReadBack, LaysOutTheDeviceAndReadsTheSameConfiguration) {
+    const KavorChip& chip = *FindKavorChip(GetParam());
+    const bool hasExtension = chip.type != ctMEGA8;
+    start(TAVRLoader::GetSectionName(chip.type));
+    const QByteArray imsi = QByteArrayLiteral("250991234567890").leftJustified(28, '\0');
+    // The device was configured before and holds its SIM card's IMSI.
+    onChip([&](EmulatedAvrChip& c) {
+        c.eeprom().replace(0, 258, QByteArray(258, '\0'));
+        c.eeprom()[250] = char(70);
+        c.eeprom().replace(171, 28, imsi);
+        c.setFuseByte(1, chip.highFuse);
+    });
+    QFile resource(FirmwareResourcePath(chip.firmwareId));
+    ASSERT_TRUE(resource.open(QIODevice::ReadOnly));
+    const QByteArray firmware = UnpackFirmware(resource.readAll(), chip);
+    TConfig config = writableConfiguration();
+    Blocks written;
+
+    // The second write goes over the protection of the first and leaves the chip open, as an ATmega8, read
+    // without an erase, could not be read otherwise.
+    for (const bool first : {true, false}) {
+        SCOPED_TRACE(first ? "first write" : "second write, over the protection");
+        m_view = RecordingOperationView();
+        m_emulator->clearCommandLog();
+        m_param.NewSIM = first;
+        m_param.Protect = first;
+        Blocks b;
+        ASSERT_TRUE(write(config, b)) << m_prompter.texts().join(" | ").toStdString();
+        EXPECT_EQ(m_prompter.messages.size(), 0);
+        EXPECT_EQ(m_prompter.questions.size(), 0);
+        EXPECT_EQ(DeviceProgramming::DetectedChip(), chip.type);
+        EXPECT_EQ(m_view.steps, WriteSteps);
+        EXPECT_EQ(m_view.timesShown, 1);
+        EXPECT_FALSE(m_view.shown);
+        EXPECT_FALSE(m_view.progressVisible);
+        EXPECT_GT(m_view.keepAliveCalls, 0);
+        // The last progress shown: the EEPROM read back for verification.
+        EXPECT_EQ(m_view.progressMaximum, chip.eepromSize);
+        EXPECT_EQ(m_view.progressPosition, chip.eepromSize);
+        // One erase: while reading on the ATmega168 and ATmega328P, before the flash on the ATmega8.
+        EXPECT_EQ(m_emulator->commandLog().count("e"), 1);
+
+        const QByteArray memory = eeprom();
+        EXPECT_EQ(b.main[76], BlockChecksum(b.main.data(), b.main.data() + 76));
+        EXPECT_EQ(b.main[166], BlockChecksum(b.main.data(), b.main.data() + 166));
+        EXPECT_EQ(bytes(memory, 2, MainBlockSize), bytes(b.main.data(), MainBlockSize));
+        if (hasExtension) {
+            EXPECT_EQ(bytes(b.ext.data() + 2, 28), bytes(reinterpret_cast<const quint8*>(imsi.constData()), 28));
+            EXPECT_EQ(b.ext[36], BlockChecksum(b.ext.data(), b.ext.data() + 36));
+            EXPECT_EQ(bytes(memory, 169, ExtBlockSize), bytes(b.ext.data(), ExtBlockSize));
+        } else {
+            EXPECT_EQ(bytes(b.main.data() + 37, 14), bytes(b.main.data() + 77, 14));
+            EXPECT_EQ(bytes(memory, 169, ExtBlockSize), std::vector<quint8>(ExtBlockSize, 0));
+        }
+        const quint8 marker = first ? 0x55 : 0x00;
+        EXPECT_EQ(bytes(memory, 249, 9), std::vector<quint8>({0xFF, 0, b.sim, marker, marker, 0, 0, 0x80, 0xB0}));
+        EXPECT_EQ(bytes(memory, 258, chip.eepromSize - 258), std::vector<quint8>(chip.eepromSize - 258, 0));
+        EXPECT_EQ(firstDifference(flash(), firmware), -1);
+        const std::vector<quint8> fuses = onChip([](EmulatedAvrChip& c) {
+            return std::vector<quint8>{c.fuseByte(0), c.fuseByte(1), c.fuseByte(2), c.fuseByte(3)};
+        });
+        EXPECT_EQ(fuses, std::vector<quint8>({chip.lowFuse, quint8(chip.highFuse | SpienBit), chip.extendedFuse,
+                                              first ? ProtectedLockByte : quint8(0xFF)}));
+        // The device's firmware starts and writes its format version where the configurator left 0.
+        onChip([](EmulatedAvrChip& c) { c.eeprom()[250] = char(70); });
+        written = b;
+    }
+
+    m_emulator->clearCommandLog();
+    m_view = RecordingOperationView();
+    m_prompter.expectQuestion(true);
+    Blocks b;
+    ASSERT_TRUE(read(b)) << m_prompter.texts().join(" | ").toStdString();
+    EXPECT_EQ(m_prompter.questions, QStringList({"Внимание: Микросхема будет стерта, продолжить?"}));
+    EXPECT_EQ(m_prompter.messages.size(), 0) << m_prompter.texts().join(" | ").toStdString();
+    EXPECT_EQ(m_view.steps, QStringList({"Определяю тип кристалла...", "Стираю...", "Читаю EEPROM..."}));
+    // Reading erases the chip, firmware included, except an ATmega8.
+    EXPECT_EQ(m_emulator->commandLog().count("e"), hasExtension ? 1 : 0);
+    EXPECT_EQ(firstDifference(flash(), hasExtension ? QByteArray(chip.flashSize, char(0xFF)) : firmware), -1);
+    EXPECT_EQ(b.version, hasExtension ? 70 : 0);
+    TConfig readBack;
+    readBack.LoadDefaultImage();
+    readBack.FromImage(true, b.main.data(), b.version, &b.sim, b.ext.data());
+    TConfig expected = config;
+    if (hasExtension) {
+        // What is read differs from what was written only by the IMSI, which the device holds.
+        EXPECT_EQ(readBack.GetValue(QStringLiteral("$23")), QString::fromLatin1(imsi).remove(QChar(0)));
+        ASSERT_TRUE(expected.SetValue(QStringLiteral("$23"), readBack.GetValue(QStringLiteral("$23")), 0));
+    } else {
+        // An ATmega8 carries the main block of the oldest layout and no extension block: what reads back is
+        // what the written blocks give in that layout.
+        const std::array<quint8, ExtBlockSize> noExtension{};
+        expected = TConfig();
+        expected.LoadDefaultImage();
+        expected.FromImage(true, written.main.data(), 0, &written.sim, noExtension.data());
+        EXPECT_EQ(readBack.GetValue(QStringLiteral("$11")), config.GetValue(QStringLiteral("$11")));
+    }
+    for (const TConfigLine& line : expected.Lines())
+        EXPECT_EQ(readBack.GetValue(line.code), expected.GetValue(line.code)) << line.code.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Chips, WriteAndReadBack, ::testing::Values(ctMEGA328P, ctMEGA168, ctMEGA8),
+                         [](const auto& info) { return std::string(FindKavorChip(info.param)->deviceName); });
+
+struct RefusalCase {
+    const char* name;
+    const char* chip;
+    std::function<void(TConfig&)> change;
+    QString message;
+    TChipType detected;
+};
+
+// Names the case in the test list instead of dumping its bytes.
+void PrintTo(const RefusalCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Refusal : public DeviceProgrammingOnEmulator, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(Refusal, ComesBeforeAnythingButTheSignatureReadReachesTheDevice) {
+    const RefusalCase& c = GetParam();
+    start(QString::fromLatin1(c.chip));
+    TConfig config = writableConfiguration();
+    c.change(config);
+    Blocks b;
+    EXPECT_FALSE(write(config, b));
+    EXPECT_EQ(m_prompter.texts(), QStringList({c.message}));
+    EXPECT_EQ(m_prompter.messages.value(0).caption, QStringLiteral("Ошибка"));
+    EXPECT_EQ(m_emulator->commandLog(), SignatureReadOnly);
+    EXPECT_EQ(DeviceProgramming::DetectedChip(), c.detected);
+    EXPECT_FALSE(m_view.shown);
+    EXPECT_EQ(firstDifference(eeprom(), QByteArray(eeprom().size(), char(0xFF))), -1);
+    EXPECT_EQ(firstDifference(flash(), QByteArray(flash().size(), char(0xFF))), -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Checks, Refusal,
+    ::testing::Values(RefusalCase{"noFixedPhone", "m8", [](TConfig& c) { c.SetValue("$11", "", 0); },
+                                  "Не указан фиксированный телефон", ctMEGA8},
+                      RefusalCase{"kolvet", "m8", [](TConfig& c) { c.SetValue("$07", "1", 0); },
+                                  "Данное устройство не поддерживает протокол Kolvet", ctMEGA8},
+                      RefusalCase{"noPstnPhone", "m168",
+                                  [](TConfig& c) {
+                                      c.SetValue("$11", "", 0);
+                                      c.SetValue("$12", "", 0);
+                                  },
+                                  "Включена связь по ГТС, но не указан ни один телефонный номер ГТС", ctMEGA168},
+                      RefusalCase{"noGsmPhone", "m328p",
+                                  [](TConfig& c) {
+                                      c.SetValue("$25", "", 0);
+                                      c.SetValue("$26", "", 0);
+                                  },
+                                  "Включена связь по GSM, но не указан ни один телефонный номер GSM", ctMEGA328P},
+                      RefusalCase{"noIdentifier", "m328p", [](TConfig& c) { c.SetValue("I01", "", 0); },
+                                  "Не указан идентификатор", ctMEGA328P},
+                      RefusalCase{"unknownChip", "m328", [](TConfig&) {}, "Неизвестный тип кристалла", ctUnknown}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DeviceProgrammingOnEmulator, ReadingDeclinedLeavesTheChipAndTheBlocksAlone) {
+    start("m328p");
+    m_prompter.expectQuestion(false);
+    Blocks b;
+    EXPECT_FALSE(read(b));
+    EXPECT_EQ(m_prompter.questions, QStringList({"Внимание: Микросхема будет стерта, продолжить?"}));
+    EXPECT_EQ(m_prompter.texts(), QStringList({"Операция прервана"}));
+    EXPECT_EQ(m_prompter.messages.value(0).kind, MessageKind::Error);
+    EXPECT_EQ(m_emulator->commandLog(), SignatureReadOnly);
+    EXPECT_EQ(DeviceProgramming::DetectedChip(), ctMEGA328P);
+    EXPECT_EQ(bytes(b.main.data(), MainBlockSize), std::vector<quint8>(MainBlockSize, 0));
+}
+
+TEST_F(DeviceProgrammingOnEmulator, AChecksumMismatchIsReportedAndTheBlocksStillReturned) {
+    struct Case {
+        const char* chip;
+        TChipType type;
+        MessageKind kind;
+        const char* caption;
+        const char* text;
+    };
+    for (const Case c :
+         {Case{"m328p", ctMEGA328P, MessageKind::Error, "Ошибка", "Ошибка контрольной суммы"},
+          Case{"m8", ctMEGA8, MessageKind::Warning, "Предупреждение", "Контрольная сумма не совпадает "}}) {
+        SCOPED_TRACE(c.chip);
+        start(QString::fromLatin1(c.chip));
+        m_prompter = RecordingPrompter();
+        // A device configured before (its EEPROM survives the erase), whose checksum bytes are 0 under blocks
+        // of zeros that sum to 0x55.
+        const quint8 highFuse = FindKavorChip(c.type)->highFuse;
+        onChip([&](EmulatedAvrChip& chip) {
+            chip.setFuseByte(1, highFuse);
+            chip.eeprom().fill('\0');
+            chip.eeprom()[250] = char(70);
+            chip.eeprom()[251] = char(0x55);
+        });
+        m_prompter.expectQuestion(true);
+        Blocks b;
+        b.ext.fill(0xEE);
+        b.main.fill(0xEE);
+        EXPECT_TRUE(read(b));
+        ASSERT_EQ(m_prompter.messages.size(), 1);
+        EXPECT_EQ(m_prompter.messages[0].kind, c.kind);
+        EXPECT_EQ(m_prompter.messages[0].caption, QString::fromUtf8(c.caption));
+        EXPECT_EQ(m_prompter.messages[0].text, QString::fromUtf8(c.text));
+        const bool hasExtension = c.type != ctMEGA8;
+        const int length = hasExtension ? MainBlockSize : 77;
+        EXPECT_EQ(bytes(b.main.data(), length), std::vector<quint8>(length, 0));
+        EXPECT_EQ(bytes(b.ext.data(), ExtBlockSize), std::vector<quint8>(ExtBlockSize, hasExtension ? 0 : 0xEE));
+        EXPECT_EQ(b.version, hasExtension ? 70 : 0);
+        EXPECT_EQ(b.sim, 0x55);
+    }
+}
+
+TEST_F(DeviceProgrammingOnEmulator, VerificationNamesTheFirstDifference) {
+    start("m328p");
+    QByteArray eepromData(1024, '\0');
+    for (int i = 0; i < eepromData.size(); ++i)
+        eepromData[i] = char(i * 3);
+    onChip([&](EmulatedAvrChip& c) {
+        c.eeprom() = eepromData;
+        c.eeprom()[250] = char(70); // beyond the verified part: the device's firmware writes there
+    });
+    std::vector<quint8> expectedFlash(64, 0xFF);
+    expectedFlash[0x1A] = 0x0C;
+    QStringList flashLines;
+    BinToHex(flashLines, expectedFlash.data(), 64, 0);
+    QStringList beyondFlash;
+    std::vector<quint8> large(32769, 0xFF);
+    BinToHex(beyondFlash, large.data(), int(large.size()), 0);
+    const auto* data = reinterpret_cast<const quint8*>(eepromData.constData());
+
+    SerialProgrammer programmer(m_param, m_view);
+    programmer.identifyChip();
+    const auto failureOf = [](const std::function<void()>& verification) {
+        try {
+            verification();
+        } catch (const KavorError& e) {
+            return e.text();
+        }
+        return QString();
+    };
+    EXPECT_EQ(failureOf([&] { programmer.writeEEPROM(data, 1024, true); }), QString());
+    onChip([](EmulatedAvrChip& c) { c.eeprom()[0x12] = char(0xA5); });
+    const std::pair<std::function<void()>, QString> cases[] = {
+        {[&] { programmer.VerifyFlash(flashLines); }, "Ошибка по адресу 0001A, считано FF, должно быть 0C"},
+        {[&] { programmer.VerifyEEPROM(data, EepromImage::VerifiedSize); },
+         "Ошибка по адресу 00012, считано A5, должно быть 36"},
+        {[&] { programmer.VerifyFlash(beyondFlash); }, "Размер верифицируемых данных больше размера flash памяти"},
+        {[&] { programmer.VerifyEEPROM(data, 1025); }, "Размер верифицируемых данных больше размера EEPROM"},
+    };
+    for (const auto& [verification, message] : cases)
+        EXPECT_EQ(failureOf(verification), message);
+}
+
+TEST_F(DeviceProgrammingOnEmulator, AProgrammerVanishingDuringTheFlashWriteEndsWithItsMessageAndThePortClosed) {
+    // The firmware fills the flash, so that the write lasts; the line drops in its middle.
+    start("m328p", {QStringLiteral("hangup=c:8000")});
+    const QString port = m_param.Port;
+    const int openBefore = descriptorsOpenOn(port);
+    std::vector<quint8> firmware(32768, 0x5A);
+    DeviceProgramming programming(m_view, m_prompter, [&](const KavorChip&) {
+        QStringList lines;
+        BinToHex(lines, firmware.data(), int(firmware.size()), 0);
+        return lines;
+    });
+    TConfig config = writableConfiguration();
+    Blocks b;
+    ASSERT_TRUE(config.ToImage(b.main.data(), b.ext.data(), &b.sim));
+    EXPECT_FALSE(programming.WriteDevice(m_param, b.main.data(), b.ext.data(), b.sim));
+    // The programmer's read failure; the system's text after it is the port layer's.
+    ASSERT_EQ(m_prompter.messages.size(), 1);
+    EXPECT_TRUE(m_prompter.messages[0].text.startsWith(QStringLiteral("Чтение ") + port + QStringLiteral(" - ")))
+        << m_prompter.messages[0].text.toStdString();
+    EXPECT_EQ(m_view.steps.last(), QStringLiteral("Запись Flash..."));
+    EXPECT_FALSE(m_view.progressVisible);
+    EXPECT_FALSE(m_view.shown);
+    EXPECT_EQ(descriptorsOpenOn(port), 0) << "before: " << openBefore;
+}
+
+} // namespace
