@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QPair>
+#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -27,6 +28,13 @@ int codeIndex(const QString& code) {
     return n;
 }
 
+// A SIM balance is money: devices report kopecks and debts ("12.50", "-3.20"), kept as reported.
+bool takeBalance(const QString& reply, QString& value) {
+    static const QRegularExpression amount(QStringLiteral("^-?[0-9]+([.,][0-9]{1,2})?$"));
+    value = reply.trimmed();
+    return amount.match(value).hasMatch();
+}
+
 KavorError badValue(const TParamDesc& row) {
     return KavorError(QStringLiteral("Недопустимое значение параметра '") + row.name() + QStringLiteral("'"));
 }
@@ -38,6 +46,8 @@ bool decodeValue(const TParamDesc& row, int index, QString& reply, int& mask, QS
     switch (row.Kind) {
     case pkNumber:
     case pkChoice: {
+        if (qstrcmp(row.Code, "#B") == 0)
+            return takeBalance(reply, value);
         if (row.has(pfBit)) {
             if (index == 1) {
                 mask = TakeNumber(reply);
