@@ -2,6 +2,9 @@
 
 #include <QDeadlineTimer>
 
+#ifdef Q_OS_UNIX
+#include <poll.h>
+#endif
 #ifdef Q_OS_LINUX
 #include <linux/serial.h>
 #include <sys/ioctl.h>
@@ -17,6 +20,16 @@ void requestLowLatency([[maybe_unused]] QSerialPort& port) {
         serial.flags |= ASYNC_LOW_LATENCY;
         ::ioctl(port.handle(), TIOCSSERIAL, &serial);
     }
+#endif
+}
+
+// Whether the other end of an open port is gone.
+bool lineGone(const QSerialPort& port) {
+#ifdef Q_OS_UNIX
+    pollfd p{int(port.handle()), POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR)) != 0;
+#else
+    return port.error() == QSerialPort::ResourceError;
 #endif
 }
 
@@ -107,5 +120,12 @@ void QtSerialPort::clearError() {
 }
 
 QString QtSerialPort::errorText() const {
+    // A device gone from the system (unplugged, or the line hung up) ends a read with an end of file,
+    // which sets no system error: the text Qt reports then is a stale one. Say what happened instead.
+    const QSerialPort::SerialPortError error = m_port.error();
+    if ((error == QSerialPort::ReadError || error == QSerialPort::WriteError ||
+         error == QSerialPort::ResourceError) &&
+        lineGone(m_port))
+        return QStringLiteral("Устройство отключено");
     return m_port.errorString();
 }
