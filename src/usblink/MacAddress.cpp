@@ -65,6 +65,10 @@ MacAddress DeviceMAC(quint32 serial) {
             quint8(serial >> 16), quint8(serial >> 8), quint8(serial)};
 }
 
+MacAddress DeviceMAC(const std::array<quint8, 3>& lastBytes) {
+    return {DevicePrefix[0], DevicePrefix[1], DevicePrefix[2], lastBytes[0], lastBytes[1], lastBytes[2]};
+}
+
 quint32 NextMACSerial() {
     // Kept as a 32-bit integer setting; the arithmetic is unsigned, as a stored -1 wraps to 0.
     return quint32(RegReadInt(LastSerial, FirstLastSerial)) + 1;

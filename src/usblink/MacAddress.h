@@ -21,6 +21,8 @@ bool IsDeviceMAC(const MacAddress& mac);
 quint32 MacSerialNumber(const MacAddress& mac);
 // The device address with the low 24 bits of `serial` as its last three bytes.
 MacAddress DeviceMAC(quint32 serial);
+// The device address ending in the three bytes the device holds.
+MacAddress DeviceMAC(const std::array<quint8, 3>& lastBytes);
 
 // The serial number to propose for the next device: the stored "LastMACAddr" plus 1.
 quint32 NextMACSerial();

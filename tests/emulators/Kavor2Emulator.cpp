@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -185,6 +186,8 @@ void Kavor2Emulator::setValue(const QString& key, const QString& value) {
 }
 
 void Kavor2Emulator::run() {
+    // Reply latencies of a millisecond or two need sleeps accurate to microseconds, not the default slack.
+    ::prctl(PR_SET_TIMERSLACK, 1UL);
     char buffer[4096];
     while (!m_stop) {
         pollfd fds[2] = {{m_pty.masterFd(), POLLIN, 0}, {m_wake[0], POLLIN, 0}};
