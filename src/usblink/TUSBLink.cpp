@@ -8,6 +8,7 @@
 #include "platform/Registry.h"
 #include "platform/Text.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -69,11 +70,14 @@ QStringList TUSBLink::SystemSerialPorts() {
         names.append(QStringLiteral("COM%1").arg(i));
 #else
     // The device is a USB virtual serial port; the other serial ports of a machine are never probed.
+    const QStringList usbPorts{QStringLiteral("ttyACM*"), QStringLiteral("ttyUSB*")};
     for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
-        const QString name = info.portName();
-        if (name.startsWith(QLatin1String("ttyACM")) || name.startsWith(QLatin1String("ttyUSB")))
-            names.append(name);
+        if (QDir::match(usbPorts, info.portName()))
+            names.append(info.portName());
     }
+    // Names under /dev that the system's port list leaves out: links a device rule (or an emulator) made.
+    names += QDir(QStringLiteral("/dev")).entryList(usbPorts, QDir::System | QDir::Files);
+    names.removeDuplicates();
     std::sort(names.begin(), names.end(), portNameLess);
 #endif
     return names;
