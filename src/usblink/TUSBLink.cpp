@@ -171,6 +171,7 @@ QString TUSBLink::OpenPort(const QString& name) {
 void TUSBLink::ClosePort() {
     if (m_port->isOpen())
         m_port->close();
+    m_input.clear();
 }
 
 void TUSBLink::SendText(const QString& text) {
@@ -188,21 +189,33 @@ QString TUSBLink::ReadReply() {
     // noise cannot hold the program for ever.
     QElapsedTimer quiet;
     quiet.start();
-    for (;;) {
-        char byte = 0;
-        const qint64 got = m_port->read(&byte, 1, ReadSliceMs, ReadSliceMs);
-        if (got < 0) {
-            const QString reason = m_port->errorText();
-            m_port->clearError();
-            throw KavorError(reason);
+    bool complete = false;
+    while (!complete) {
+        if (m_input.isEmpty()) {
+            // Whatever has arrived, at once; or the first bytes to come within the slice.
+            char chunk[256];
+            const qint64 got = m_port->read(chunk, sizeof chunk, ReadSliceMs, 0);
+            if (got < 0) {
+                const QString reason = m_port->errorText();
+                m_port->clearError();
+                throw KavorError(reason);
+            }
+            m_input.append(chunk, got);
         }
-        if (got == 1 && (byte == '#' || !line.isEmpty())) {
+        // The line ends at its CR LF; what follows stays for the next reply.
+        qsizetype used = 0;
+        const qsizetype lineBefore = line.size();
+        while (used < m_input.size() && !complete) {
+            const char byte = m_input.at(used++);
+            if (byte != '#' && line.isEmpty())
+                continue;
             line.append(byte);
-            quiet.restart();
-            if (line.endsWith("\r\n") || line.size() >= MaxReplyBytes)
-                break;
+            complete = line.endsWith("\r\n") || line.size() >= MaxReplyBytes;
         }
-        if (quiet.elapsed() > QuietLimitMs)
+        m_input.remove(0, used);
+        if (line.size() > lineBefore)
+            quiet.restart();
+        else if (quiet.elapsed() > QuietLimitMs)
             break;
         m_view.keepAlive();
     }

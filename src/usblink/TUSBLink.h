@@ -87,4 +87,6 @@ private:
     const QStringList m_portNames;
     const std::function<QStringList()> m_systemPorts;
     QString m_devicePort;
+    // Bytes received after the end of the last reply line, for the next one.
+    QByteArray m_input;
 };
