@@ -3,7 +3,9 @@
 #include <QDeadlineTimer>
 
 #ifdef Q_OS_UNIX
+#include <cerrno>
 #include <poll.h>
+#include <unistd.h>
 #endif
 #ifdef Q_OS_LINUX
 #include <linux/serial.h>
@@ -23,19 +25,23 @@ void requestLowLatency([[maybe_unused]] QSerialPort& port) {
 #endif
 }
 
-// Whether the other end of an open port is gone.
-bool lineGone(const QSerialPort& port) {
+const QString DeviceGone = QStringLiteral("Устройство отключено");
+
 #ifdef Q_OS_UNIX
-    pollfd p{int(port.handle()), POLLIN, 0};
-    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR)) != 0;
-#else
-    return port.error() == QSerialPort::ResourceError;
-#endif
+// Waits for the descriptor to become readable or writable: 1 when it did, 0 when `ms` passed first,
+// -1 on failure (errno set). `hungUp` tells whether the other end is gone.
+int waitFor(int fd, short events, qint64 ms, bool& hungUp) {
+    pollfd p{fd, events, 0};
+    const int ready = ::poll(&p, 1, int(qMax<qint64>(ms, 0)));
+    hungUp = ready > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+    return ready < 0 && errno == EINTR ? 1 : ready;
 }
+#endif
 
 } // namespace
 
 bool QtSerialPort::open(const QString& name) {
+    m_error.clear();
     m_port.setPortName(name);
     if (!m_port.open(QIODevice::ReadWrite))
         return false;
@@ -74,21 +80,80 @@ bool QtSerialPort::setRts(bool on) {
     return acceptUnsupported(m_port.setRequestToSend(on));
 }
 
+// On Unix the bytes go straight through the descriptor Qt opened. Qt's own buffered transfer costs a poll,
+// notifier changes and copies on every call, which a protocol of one short line per exchange pays each
+// time; the direct way also tells a device that went away (an end of file) from other failures.
 qint64 QtSerialPort::write(const char* data, qint64 count, int timeoutMs) {
+    const QDeadlineTimer deadline(timeoutMs);
+#ifdef Q_OS_UNIX
+    const int fd = int(m_port.handle());
+    qint64 sent = 0;
+    while (sent < count) {
+        const ssize_t n = ::write(fd, data + sent, size_t(count - sent));
+        if (n > 0) {
+            sent += n;
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno != EAGAIN)
+            return failed(errno);
+        bool hungUp = false;
+        const int ready = waitFor(fd, POLLOUT, deadline.remainingTime(), hungUp);
+        if (hungUp)
+            return failed(EIO);
+        if (ready <= 0)
+            return failed(ready == 0 ? ETIMEDOUT : errno);
+    }
+    return sent;
+#else
     const qint64 written = m_port.write(data, count);
     if (written < 0)
         return -1;
-    const QDeadlineTimer deadline(timeoutMs);
     while (m_port.bytesToWrite() > 0) {
         if (!m_port.waitForBytesWritten(int(deadline.remainingTime())))
             return -1;
     }
     return written;
+#endif
 }
 
 qint64 QtSerialPort::read(char* data, qint64 count, int totalTimeoutMs, int intervalTimeoutMs) {
     const QDeadlineTimer total(totalTimeoutMs);
     qint64 got = 0;
+#ifdef Q_OS_UNIX
+    // Bytes Qt took in while the program processed events come first.
+    if (m_port.bytesAvailable() > 0) {
+        got = m_port.read(data, count);
+        if (got < 0)
+            return -1;
+    }
+    const int fd = int(m_port.handle());
+    bool hungUp = false;
+    while (got < count) {
+        // Qt's line settings make a read without data return at once: 0, or -1 with EAGAIN.
+        const ssize_t n = ::read(fd, data + got, size_t(count - got));
+        if (n > 0) {
+            got += n;
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno != EAGAIN)
+            return failed(errno);
+        // Nothing left to read from a line that hung up.
+        if (hungUp)
+            return failed(EIO);
+        const qint64 wait = got == 0 ? total.remainingTime() : qMin<qint64>(total.remainingTime(), intervalTimeoutMs);
+        if (wait <= 0)
+            break;
+        const int ready = waitFor(fd, POLLIN, wait, hungUp);
+        if (ready < 0)
+            return failed(errno);
+        if (ready == 0)
+            break;
+    }
+#else
     while (got < count) {
         if (m_port.bytesAvailable() > 0) {
             const qint64 n = m_port.read(data + got, count - got);
@@ -108,7 +173,16 @@ qint64 QtSerialPort::read(char* data, qint64 count, int totalTimeoutMs, int inte
             break;
         }
     }
+#endif
     return got;
+}
+
+qint64 QtSerialPort::failed([[maybe_unused]] int error) {
+#ifdef Q_OS_UNIX
+    // A terminal whose other end is gone fails with EIO (a pseudo-terminal) or hangs up (a device).
+    m_error = error == EIO || error == ENXIO || error == ENODEV ? DeviceGone : qt_error_string(error);
+#endif
+    return -1;
 }
 
 void QtSerialPort::clearInput() {
@@ -116,16 +190,15 @@ void QtSerialPort::clearInput() {
 }
 
 void QtSerialPort::clearError() {
+    m_error.clear();
     m_port.clearError();
 }
 
 QString QtSerialPort::errorText() const {
-    // A device gone from the system (unplugged, or the line hung up) ends a read with an end of file,
-    // which sets no system error: the text Qt reports then is a stale one. Say what happened instead.
-    const QSerialPort::SerialPortError error = m_port.error();
-    if ((error == QSerialPort::ReadError || error == QSerialPort::WriteError ||
-         error == QSerialPort::ResourceError) &&
-        lineGone(m_port))
-        return QStringLiteral("Устройство отключено");
+    if (!m_error.isEmpty())
+        return m_error;
+    // A device gone from the system (unplugged) ends Qt's transfers with a resource error.
+    if (m_port.error() == QSerialPort::ResourceError)
+        return DeviceGone;
     return m_port.errorString();
 }
