@@ -10,10 +10,11 @@
 
 #include "config/TConfig.h"
 #include "platform/OperationView.h"
-#include "platform/Prompter.h"
 #include "platform/QtSerialPort.h"
 #include "platform/SerialPort.h"
 #include "usblink/TUSBLink.h"
+
+#include "RecordingPrompter.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -43,16 +44,6 @@ public:
     void setProgress(int, int) override {}
     void setShown(bool) override {}
     void keepAlive() override {}
-};
-
-class PrintingPrompter : public Prompter {
-public:
-    void showMessage(MessageKind, const QString& caption, const QString& text) override {
-        std::fprintf(stderr, "%s: %s\n", qPrintable(caption), qPrintable(text));
-        ++messages;
-    }
-    bool askYesNo(const QString&, const QString&) override { return false; }
-    int messages = 0;
 };
 
 // The real port, noting the time its opening and closing take: Qt's serial port takes and drops a lock file
@@ -204,7 +195,7 @@ int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     NoView view;
-    PrintingPrompter prompter;
+    RecordingPrompter prompter;
 
     TConfig config;
     config.SetDeviceType(1);
@@ -275,5 +266,7 @@ int main(int argc, char* argv[]) {
                         perExchange <= 1.2 * floorPerExchange ? "within" : "OVER");
         }
     }
-    return prompter.messages == 0 ? 0 : 1;
+    for (const QString& text : prompter.texts())
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+    return prompter.messages.isEmpty() ? 0 : 1;
 }
