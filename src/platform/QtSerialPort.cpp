@@ -129,29 +129,27 @@ qint64 QtSerialPort::read(char* data, qint64 count, int totalTimeoutMs, int inte
             return -1;
     }
     const int fd = int(m_port.handle());
-    bool hungUp = false;
     while (got < count) {
-        // Qt's line settings make a read without data return at once: 0, or -1 with EAGAIN.
-        const ssize_t n = ::read(fd, data + got, size_t(count - got));
-        if (n > 0) {
-            got += n;
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && errno != EAGAIN)
-            return failed(errno);
-        // Nothing left to read from a line that hung up.
-        if (hungUp)
-            return failed(EIO);
+        // Waiting first costs nothing when bytes are there, and spares a read that would find none.
         const qint64 wait = got == 0 ? total.remainingTime() : qMin<qint64>(total.remainingTime(), intervalTimeoutMs);
-        if (wait <= 0)
+        if (got > 0 && wait <= 0)
             break;
+        bool hungUp = false;
         const int ready = waitFor(fd, POLLIN, wait, hungUp);
         if (ready < 0)
             return failed(errno);
         if (ready == 0)
             break;
+        const ssize_t n = ::read(fd, data + got, size_t(count - got));
+        if (n > 0) {
+            got += n;
+            continue;
+        }
+        if (n < 0 && errno != EINTR && errno != EAGAIN)
+            return failed(errno);
+        // Readable yet nothing to read: the line hung up (a terminal then reads as an end of file).
+        if (hungUp)
+            return failed(EIO);
     }
 #else
     while (got < count) {
