@@ -142,7 +142,8 @@ const TParamDesc* FindParam(quint32 mask, const QString& code, int index) {
     for (const TParamDesc* row = ParamTable; row->Name; ++row) {
         if (!(row->Flags & mask))
             continue;
-        const QString rowCode = row->code();
+        // Compared in place: a device read looks up every reply here, so no text is built per row.
+        const QLatin1String rowCode(row->Code ? row->Code : "");
         if (index > 0 ? rowCode == wanted : rowCode.startsWith(wanted))
             return row;
     }
