@@ -24,6 +24,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -192,6 +193,14 @@ bool replay(const Emulator& emulator, const QList<QByteArray>& lines, double& ms
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // One core for the bench and the emulator it starts: a shared machine otherwise moves them between
+    // cores from run to run, and the cost of waking the other side then changes several times over. On one
+    // core the link and the minimal client pay the same hand-over.
+    cpu_set_t oneCore;
+    CPU_ZERO(&oneCore);
+    CPU_SET(0, &oneCore);
+    sched_setaffinity(0, sizeof oneCore, &oneCore);
+
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     NoView view;
