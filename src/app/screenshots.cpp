@@ -6,10 +6,13 @@
 #include "mainwindow/ParamTreeView.h"
 #include "mainwindow/ProgramIcon.h"
 #include "mainwindow/RadioGroup.h"
+#include "mainwindow/TFmJournal.h"
+#include "mainwindow/TFmMACAddr.h"
 #include "mainwindow/TFmMain.h"
 #include "mainwindow/TSpeedForm.h"
 #include "platform/Registry.h"
 #include "programming/ui/TFmProgr.h"
+#include "usblink/ui/TFmUSBLink.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -204,6 +207,32 @@ void progressWindow() {
     save(&window, QStringLiteral("progress"));
 }
 
+// The second generation's windows: the link's step over the main window, the journal and the MAC address.
+void secondGenerationWindows() {
+    RegWriteInt(QStringLiteral("TypeDvc"), 1);
+    MessageBoxPrompter prompter;
+    TFmMain window(prompter, files, programFolder);
+    prompter.setParent(&window);
+    window.show();
+
+    TFmUSBLink link(&window);
+    link.setStepText(QStringLiteral("Выполнение команды #RM20..."));
+    link.setShown(true);
+    save(&link, QStringLiteral("usblink"));
+    link.setShown(false);
+
+    TFmJournal journal(&window);
+    journal.SetJournal(QStringLiteral("12.03.24 08:15 Включение питания|12.03.24 08:16 Взятие под охрану|"
+                                      "12.03.24 19:42 Тревога: вход 1|12.03.24 19:43 Передано на ПЦО по GPRS|"
+                                      "12.03.24 19:50 Снятие с охраны|13.03.24 02:00 Тест ПЦО|"));
+    journal.show();
+    save(&journal, QStringLiteral("journal"));
+
+    TFmMACAddr mac(&window, prompter, {QStringLiteral("Авто")}, 0);
+    mac.show();
+    save(&mac, QStringLiteral("mac-address"));
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -249,5 +278,6 @@ int main(int argc, char* argv[]) {
     passwordPanel();
     writePanel();
     progressWindow();
+    secondGenerationWindows();
     return 0;
 }

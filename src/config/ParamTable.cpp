@@ -143,7 +143,7 @@ const TParamDesc* FindParam(quint32 mask, const QString& code, int index) {
         if (!(row->Flags & mask))
             continue;
         // Compared in place: the lookup runs for every value taken from a file, an image or a device.
-        const QLatin1String rowCode(row->Code);
+        const QLatin1String rowCode(row->Code ? row->Code : "");
         if (index > 0 ? rowCode == wanted : rowCode.startsWith(wanted))
             return row;
     }

@@ -8,6 +8,7 @@
 
 #include <QList>
 #include <QPair>
+#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -25,6 +26,13 @@ int codeIndex(const QString& code) {
     return dash < 0 ? 0 : std::max(DecimalNumber(code.mid(dash + 1)), 0);
 }
 
+// A SIM balance is money: devices report kopecks and debts ("12.50", "-3.20"), kept as reported.
+bool takeBalance(const QString& reply, QString& value) {
+    static const QRegularExpression amount(QStringLiteral("^-?[0-9]+([.,][0-9]{1,2})?$"));
+    value = reply.trimmed();
+    return amount.match(value).hasMatch();
+}
+
 KavorError badValue(const TParamDesc& row) {
     return KavorError(QStringLiteral("Недопустимое значение параметра '") + row.name() + QStringLiteral("'"));
 }
@@ -36,6 +44,8 @@ bool decodeValue(const TParamDesc& row, int index, QString& reply, int& mask, QS
     switch (row.Kind) {
     case pkNumber:
     case pkChoice: {
+        if (qstrcmp(row.Code, "#B") == 0)
+            return takeBalance(reply, value);
         if (row.has(pfBit)) {
             if (index == 1) {
                 mask = TakeNumber(reply);

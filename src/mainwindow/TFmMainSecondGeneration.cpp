@@ -1,20 +1,78 @@
-// The main window's commands on second-generation devices.
+// The main window's commands on second-generation devices: each creates a link with its window for the
+// command and lets it go at the end. The link reports its own failures; the commands stop quietly.
 #include "mainwindow/TFmMain.h"
 
+#include "mainwindow/TFmJournal.h"
+#include "mainwindow/TFmMACAddr.h"
 #include "platform/Prompter.h"
+#include "platform/QtSerialPort.h"
+#include "usblink/TUSBLink.h"
+#include "usblink/ui/TFmUSBLink.h"
+
+#include <QComboBox>
+
+namespace {
+
+// The device ports the setup panel offers, "Авто" first.
+QStringList devicePorts(const QComboBox& box) {
+    QStringList ports;
+    for (int i = 0; i < box.count(); ++i)
+        ports.append(box.itemText(i));
+    return ports;
+}
+
+} // namespace
 
 void TFmMain::readSecondGeneration() {
-    m_prompter.showError(QStringLiteral("Чтение устройств Kavor-II ещё не подключено"));
+    TFmUSBLink view(this);
+    TUSBLink link(std::make_unique<QtSerialPort>(), view, m_prompter, devicePorts(*CBUSBPort));
+    if (!link.Connect(CBUSBPort->currentIndex()))
+        return;
+    const QString version = link.ReadVersion();
+    // The device's values go into a copy, so that a read failing part-way leaves Config as the tree
+    // shows it.
+    TConfig read = Config;
+    if (!link.ReadConfig(read))
+        return;
+    Config = read;
+    FillList();
+    SetStatusText(QStringLiteral("Kavor-II:  версия v") + version);
+    SetModified(true);
 }
 
 void TFmMain::writeSecondGeneration() {
-    m_prompter.showError(QStringLiteral("Запись устройств Kavor-II ещё не подключена"));
+    if (!m_prompter.askYesNo(QStringLiteral("Предупреждение"),
+                             QStringLiteral("Записать в устройство текущий набор параметров?")))
+        return;
+    SetStatusText(QString());
+    TFmUSBLink view(this);
+    TUSBLink link(std::make_unique<QtSerialPort>(), view, m_prompter, devicePorts(*CBUSBPort));
+    if (!link.Connect(CBUSBPort->currentIndex()))
+        return;
+    // The write goes ahead even when the version could not be read.
+    const QString version = link.ReadVersion();
+    if (link.WriteConfig(Config))
+        link.Reboot();
+    if (!version.isEmpty())
+        SetStatusText(QStringLiteral("Kavor-II:  версия v") + version);
 }
 
 void TFmMain::ActJournalExecute() {
-    m_prompter.showError(QStringLiteral("Журнал устройств Kavor-II ещё не подключён"));
+    QString journal;
+    {
+        TFmUSBLink view(this);
+        TUSBLink link(std::make_unique<QtSerialPort>(), view, m_prompter, devicePorts(*CBUSBPort));
+        if (!link.Connect(CBUSBPort->currentIndex()))
+            return;
+        // A failed read has been reported; the window still opens, empty.
+        journal = link.ReadJournal();
+    }
+    TFmJournal journalWindow(this);
+    journalWindow.SetJournal(journal);
+    journalWindow.exec();
 }
 
 void TFmMain::ActMACAddrExecute() {
-    m_prompter.showError(QStringLiteral("Запись MAC-адреса ещё не подключена"));
+    TFmMACAddr macWindow(this, m_prompter, devicePorts(*CBUSBPort), CBUSBPort->currentIndex());
+    macWindow.exec();
 }

@@ -5,7 +5,8 @@
 #include <QSerialPort>
 
 // The serial port of the running system. On Linux the driver is asked for low-latency mode, because
-// USB-serial adapters otherwise hold every received byte for up to 16 ms.
+// USB-serial adapters otherwise hold every received byte for up to 16 ms. On Unix the bytes travel
+// through the descriptor directly; Qt opens, sets up, locks and closes the port.
 class QtSerialPort : public SerialPort {
 public:
     bool open(const QString& name) override;
@@ -22,6 +23,10 @@ public:
 
 private:
     bool acceptUnsupported(bool done);
+    // Keeps the system's text of `error` for errorText(); returns -1.
+    qint64 failed(int error);
 
     QSerialPort m_port;
+    // The failure of a transfer made past Qt, empty when there was none.
+    QString m_error;
 };

@@ -108,6 +108,12 @@ TEST_F(ConfigCommandsTest, ApplyReplyCases) {
         {"G03", "\t12\u00A0\r\n", true, {{"G03", "12\u00A0"}}}, // blanks and controls trimmed, nothing else
         {"G03", "", true, {}},
         {"#B", "15", true, {{"#B", "15"}}},
+        {"#B", " 12.50 ", true, {{"#B", "12.50"}}},
+        {"#B", "-3,2", true, {{"#B", "-3,2"}}},
+        {"#B", "12.505", false, {}},
+        {"#B", "1,2,3", false, {}},
+        {"#B", "$10", false, {}},
+        {"#B", "", false, {}},
         {"#A", "192,168,1,2", true, {{"#A", "192.168.1.2"}}},
         {"Z99", "1", false, {}},
         {"m06", "1,1,1,1", false, {}},
