@@ -48,6 +48,9 @@ public:
     // Why the password panel refuses a password: more than the 15 characters a file keeps, a control
     // character, or a character outside the code page. Empty when it takes it.
     static QString PasswordFault(const QString& password);
+    // Takes one line of a file's body as a load does: a value SetValue accepts, or the single blank a store
+    // holds for an empty value (which SetValue refuses for numbers and addresses). False changes nothing.
+    bool TakeFileLine(const QString& code, const QString& value, int level);
 
     // First-generation memory image. Both raise KavorError("Недопустимая конфигурация") for the second
     // generation. ToImage writes the layout of ImageLayoutVersion and returns false on the first value
@@ -69,8 +72,6 @@ private:
     // Every coded row of the generation, blank, at level 0, in catalogue order.
     void resetLines(int type);
     int indexOf(const QString& code) const;
-    // Takes a file's body line as a load does: a valid value, or the single blank of an empty one.
-    bool takeFileLine(const QString& code, const QString& value, int level);
     // Assigns a value the way the device and image decoders do: an empty value becomes a single blank,
     // a missing line is appended at level 0, an existing line keeps its level.
     void assignValue(const QString& code, const QString& value);

@@ -170,7 +170,7 @@ QString TConfig::PasswordFault(const QString& password) {
     return {};
 }
 
-bool TConfig::takeFileLine(const QString& code, const QString& value, int level) {
+bool TConfig::TakeFileLine(const QString& code, const QString& value, int level) {
     if (SetValue(code, value, level))
         return true;
     // A single blank is how the store holds an empty value, and saving writes it as held; a file saved from
@@ -201,7 +201,7 @@ QByteArray TConfig::FileData(bool fixed, const QString& password) const {
             continue;
         if (line.level < alEditable || line.level > alNoRead)
             throw KavorError(QStringLiteral("Недопустимый уровень доступа параметра '") + row->name() + u'\'');
-        if (!check.takeFileLine(line.code, line.value, line.level))
+        if (!check.TakeFileLine(line.code, line.value, line.level))
             throw badValue(*row);
         body += QString::number(line.level) + line.code + u'=' + line.value + QStringLiteral("\r\n");
         ++count;
@@ -256,7 +256,7 @@ void TConfig::TakeFileData(const QByteArray& data, QString& password, bool& fixe
             loaded.resetLines(type);
         for (const QString& text : bodyLines(record)) {
             const BodyLine line = parseBodyLine(text);
-            if (!loaded.takeFileLine(line.code, line.value, line.level))
+            if (!loaded.TakeFileLine(line.code, line.value, line.level))
                 throw KavorError(BadFormat);
         }
     } else {

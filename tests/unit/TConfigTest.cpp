@@ -143,3 +143,38 @@ TEST(TConfig, ValuesReadBackTrimmedAndStoredAsGiven) {
     ASSERT_TRUE(config.SetValue("G03", "", 0));
     EXPECT_EQ(QString(""), rawValue("G03")); // the line stays, with nothing after "="
 }
+
+// A file's line is taken as SetValue takes a value, except the single blank a store holds for an empty
+// value: a saved blank number or address must load back.
+TEST(TConfig, FileLinesTakeValidValuesAndTheBlankOfAnEmptyOne) {
+    const struct {
+        const char* code;
+        const char* value;
+        int level;
+        bool taken;
+    } cases[] = {
+        {"M20", "5", 1, true},  {"M20", " ", 2, true},  {"S03", " ", 1, true},
+        {"P10", " ", 1, true},  {"M20", "", 1, false},  {"M20", "100", 1, false},
+        {"m20", " ", 1, false}, {"$01", " ", 1, false}, {"M20", "  ", 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.code) + "=" + c.value);
+        TConfig config = storeOf(1);
+        ASSERT_TRUE(config.SetValue("M20", "24", 0));
+        ASSERT_TRUE(config.SetValue("S03", "10.0.0.1", 0));
+        const TConfig before = config;
+        EXPECT_EQ(config.TakeFileLine(c.code, c.value, c.level), c.taken);
+        int level = -1;
+        const QString value = config.GetValue(c.code, &level);
+        if (c.taken) {
+            EXPECT_EQ(value, QString(c.value).trimmed());
+            EXPECT_EQ(level, c.level);
+        } else {
+            EXPECT_EQ(config.Lines().size(), before.Lines().size());
+            for (qsizetype i = 0; i < before.Lines().size(); ++i) {
+                EXPECT_EQ(config.Lines().at(i).value, before.Lines().at(i).value);
+                EXPECT_EQ(config.Lines().at(i).level, before.Lines().at(i).level);
+            }
+        }
+    }
+}

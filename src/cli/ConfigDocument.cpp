@@ -1,0 +1,58 @@
+#include "cli/ConfigDocument.h"
+
+#include "platform/KavorError.h"
+#include "platform/Prompter.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+// Drops every message: whether a file about to be replaced holds a configuration is a question, not a failure.
+class SilentPrompter : public Prompter {
+public:
+    void showMessage(MessageKind, const QString&, const QString&) override {}
+    bool askYesNo(const QString&, const QString&) override { return false; }
+    Answer askYesNoCancel(const QString&, const QString&) override { return Answer::Cancel; }
+};
+
+} // namespace
+
+QString FileMessage(const QString& path, const QString& text) {
+    return QDir::toNativeSeparators(path) + u'\n' + text;
+}
+
+ConfigDocument ConfigDocument::Fresh(int generation) {
+    ConfigDocument document;
+    if (generation == 1)
+        document.config.LoadDefaultImage();
+    else
+        document.config.SetDeviceType(1);
+    return document;
+}
+
+bool ConfigDocument::load(const QString& path, Prompter& prompter) {
+    return config.LoadFromFile(path, password, fixed, prompter);
+}
+
+bool ConfigDocument::save(const QString& path, Prompter& prompter) const {
+    return config.SaveToFile(path, fixed, password, prompter);
+}
+
+bool ConfigDocument::unlockedBy(const std::optional<QString>& given) const {
+    return password.isEmpty() || given == password;
+}
+
+void ConfigDocument::checkReplaces(const QString& path, const std::optional<QString>& given) const {
+    if (!QFileInfo(path).isFile())
+        return;
+    ConfigDocument existing;
+    SilentPrompter silent;
+    if (!existing.load(path, silent) || !existing.fixed || existing.unlockedBy(given))
+        return;
+    if (fixed && password == existing.password)
+        return;
+    throw KavorError(FileMessage(
+        path,
+        QStringLiteral("Конфигурация в файле зафиксирована паролем; заменить ее можно только с ключом --password")));
+}

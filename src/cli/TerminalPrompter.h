@@ -1,0 +1,25 @@
+#pragma once
+
+#include "platform/Prompter.h"
+
+class Console;
+
+// Messages and questions on the terminal. Nobody sits at a script to answer a question, so the answer is
+// given beforehand: with --yes every question the desktop program would ask is answered yes; without it
+// the question stops the command with "Операция прервана", raised the way an operation raises it when a
+// person declines.
+class TerminalPrompter : public Prompter {
+public:
+    TerminalPrompter(Console& console, bool answerYes) : m_console(console), m_answerYes(answerYes) {}
+
+    void showMessage(MessageKind kind, const QString& caption, const QString& text) override;
+    bool askYesNo(const QString& caption, const QString& text) override;
+    Answer askYesNoCancel(const QString& caption, const QString& text) override;
+
+private:
+    // Prints the question with the answer given; raises KavorError when it is not yes.
+    void answer(const QString& text);
+
+    Console& m_console;
+    bool m_answerYes;
+};
