@@ -1,5 +1,6 @@
 #include "config/ParamTable.h"
 
+#include <QHash>
 #include <QStringList>
 
 namespace {
@@ -135,14 +136,44 @@ QStringList TParamDesc::choices() const {
     return QString::fromUtf8(Choices).split(QLatin1Char('\r'));
 }
 
+namespace {
+
+// The rows of one generation by code, built once: every value taken from a file, an image or a device is
+// looked up, and a scan of the catalogue per value dominated a device read.
+struct CodeIndex {
+    // Each code and each of its leading parts, to the first row (in catalogue order) that has it.
+    QHash<QString, const TParamDesc*> byPrefix;
+    QHash<QString, const TParamDesc*> byCode;
+
+    explicit CodeIndex(quint32 mask) {
+        for (const TParamDesc* row = ParamTable; row->Name; ++row) {
+            if (!(row->Flags & mask) || !row->Code)
+                continue;
+            const QString code = QLatin1String(row->Code);
+            byCode.insert(code, row);
+            for (qsizetype n = 1; n <= code.size(); ++n)
+                byPrefix.insert(code.left(n), byPrefix.value(code.left(n), row));
+        }
+    }
+};
+
+const CodeIndex* indexOfGeneration(quint32 mask) {
+    static const CodeIndex first(pfGen1);
+    static const CodeIndex second(pfGen2);
+    return mask == pfGen1 ? &first : mask == pfGen2 ? &second : nullptr;
+}
+
+} // namespace
+
 const TParamDesc* FindParam(quint32 mask, const QString& code, int index) {
     if (code.isEmpty())
         return nullptr;
     const QString wanted = index > 0 ? code + QLatin1Char('-') + QString::number(index) : code;
+    if (const CodeIndex* generation = indexOfGeneration(mask))
+        return (index > 0 ? generation->byCode : generation->byPrefix).value(wanted, nullptr);
     for (const TParamDesc* row = ParamTable; row->Name; ++row) {
         if (!(row->Flags & mask))
             continue;
-        // Compared in place: the lookup runs for every value taken from a file, an image or a device.
         const QLatin1String rowCode(row->Code ? row->Code : "");
         if (index > 0 ? rowCode == wanted : rowCode.startsWith(wanted))
             return row;

@@ -55,20 +55,22 @@ bool TConfig::SetDeviceType(int type) {
 
 void TConfig::resetLines(int type) {
     m_lines.clear();
+    m_index.clear();
     m_deviceType = type;
     const quint32 mask = Mask();
     for (const TParamDesc* row = ParamTable; row->Name; ++row) {
         if (row->Flags & mask)
-            m_lines.append({row->code(), QStringLiteral(" "), alEditable});
+            appendLine({row->code(), QStringLiteral(" "), alEditable});
     }
 }
 
+void TConfig::appendLine(const TConfigLine& line) {
+    m_index.insert(line.code.toUpper(), int(m_lines.size()));
+    m_lines.append(line);
+}
+
 int TConfig::indexOf(const QString& code) const {
-    for (qsizetype i = 0; i < m_lines.size(); ++i) {
-        if (m_lines.at(i).code.compare(code, Qt::CaseInsensitive) == 0)
-            return int(i);
-    }
-    return -1;
+    return m_index.value(code.toUpper(), -1);
 }
 
 QString TConfig::GetValue(const QString& code, int* level) const {
@@ -109,7 +111,7 @@ void TConfig::assignValue(const QString& code, const QString& value) {
     const QString stored = value.isEmpty() ? QStringLiteral(" ") : value;
     const int i = indexOf(code);
     if (i < 0)
-        m_lines.append({code, stored, alEditable});
+        appendLine({code, stored, alEditable});
     else
         m_lines[i].value = stored;
 }

@@ -3,6 +3,7 @@
 #include "config/ParamTable.h"
 #include "config/TConfigLine.h"
 
+#include <QHash>
 #include <QList>
 #include <QStringList>
 
@@ -71,11 +72,15 @@ public:
 private:
     // Every coded row of the generation, blank, at level 0, in catalogue order.
     void resetLines(int type);
+    // The line of a code, ignoring case; -1 when there is none.
     int indexOf(const QString& code) const;
+    void appendLine(const TConfigLine& line);
     // Assigns a value the way the device and image decoders do: an empty value becomes a single blank,
     // a missing line is appended at level 0, an existing line keeps its level.
     void assignValue(const QString& code, const QString& value);
 
     QList<TConfigLine> m_lines;
+    // Line positions by upper-case code: every value taken from a file, an image or a device is looked up.
+    QHash<QString, int> m_index;
     int m_deviceType = 0;
 };
