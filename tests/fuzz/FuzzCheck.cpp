@@ -81,3 +81,32 @@ void RequireSavesOrNamesAParameter(const TConfig& config, bool fixed, const QStr
     }
     requireLoadsBackTheSame(config, fixed, password, data);
 }
+
+TConfig FilledSecondGenerationStore() {
+    TConfig config;
+    config.SetDeviceType(1);
+    int i = 0;
+    for (const TConfigLine& line : QList<TConfigLine>(config.Lines())) {
+        const TParamDesc* row = config.FindParam(line.code, 0);
+        const int level = i++ % 3;
+        if (row->Kind == pkAddress)
+            config.SetValue(line.code, QStringLiteral("10.0.0.%1").arg(i), level);
+        else if (row->Kind == pkIdent)
+            config.SetValue(line.code, QStringLiteral("12AB"), level);
+        else
+            config.SetValue(line.code, QString::number(i % 2), level);
+    }
+    return config;
+}
+
+void RequireLinesAndKeptValues(const TConfig& before, const TConfig& after) {
+    FuzzRequire(after.Lines().size() == before.Lines().size(), QStringLiteral("a reply removed or added a line"));
+    for (qsizetype i = 0; i < before.Lines().size(); ++i) {
+        const TConfigLine& was = before.Lines().at(i);
+        const TConfigLine& now = after.Lines().at(i);
+        FuzzRequire(now.code == was.code && now.level == was.level,
+                    QStringLiteral("a reply moved a line or changed a level: ") + was.code);
+        FuzzRequire(was.level != alNoRead || now.value == was.value,
+                    QStringLiteral("a reply changed a value at level 2: ") + was.code);
+    }
+}

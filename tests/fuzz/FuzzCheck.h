@@ -18,3 +18,11 @@ inline void FuzzRequire(bool holds, const QString& what) {
 // back as the very same store, or refuses with a message naming a parameter whose value or level a load would
 // indeed refuse. Checked from the outside, through the public operations only.
 void RequireSavesOrNamesAParameter(const TConfig& config, bool fixed, const QString& password);
+
+// A second-generation store a person has filled: every value valid, the parameters spread over the three
+// access levels. What a device sends is taken into such a store.
+TConfig FilledSecondGenerationStore();
+
+// What a device's replies may never do to a store: add, remove or move a line, change an access level, or
+// change a value kept at level 2.
+void RequireLinesAndKeptValues(const TConfig& before, const TConfig& after);

@@ -76,30 +76,12 @@ public:
     int messages = 0;
 };
 
-// A second-generation store with every value valid and some parameters at each level.
-TConfig filledStore() {
-    TConfig config;
-    config.SetDeviceType(1);
-    int i = 0;
-    for (const TConfigLine& line : QList<TConfigLine>(config.Lines())) {
-        const TParamDesc* row = config.FindParam(line.code, 0);
-        const int level = i++ % 3;
-        if (row->Kind == pkAddress)
-            config.SetValue(line.code, QStringLiteral("10.0.0.%1").arg(i), level);
-        else if (row->Kind == pkIdent)
-            config.SetValue(line.code, QStringLiteral("12AB"), level);
-        else
-            config.SetValue(line.code, QString::number(i % 2), level);
-    }
-    return config;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0)
         return 0;
-    static const TConfig filled = filledStore();
+    static const TConfig filled = FilledSecondGenerationStore();
     TConfig config = filled;
     auto owned = std::make_unique<ScriptedPort>(data, size);
     ScriptedPort* port = owned.get();
@@ -115,15 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzRequire(!port->isOpen(), QStringLiteral("ReadConfig left the port open"));
     FuzzRequire(read == (failures() == before), QStringLiteral("ReadConfig's result and its message disagree"));
 
-    FuzzRequire(config.Lines().size() == filled.Lines().size(), QStringLiteral("a reply removed or added a line"));
-    for (qsizetype i = 0; i < filled.Lines().size(); ++i) {
-        const TConfigLine& was = filled.Lines().at(i);
-        const TConfigLine& now = config.Lines().at(i);
-        FuzzRequire(now.code == was.code && now.level == was.level,
-                    QStringLiteral("a reply moved a line or changed a level: ") + was.code);
-        FuzzRequire(was.level != alNoRead || now.value == was.value,
-                    QStringLiteral("a reply changed a value at level 2: ") + was.code);
-    }
+    RequireLinesAndKeptValues(filled, config);
     RequireSavesOrNamesAParameter(config, false, QString());
 
     // The other operations read from what is left of the input.
