@@ -21,8 +21,8 @@ public:
     Emulator(const QString& program, const QStringList& arguments) {
         m_process.start(program, arguments);
         const QDeadlineTimer deadline(10000);
-        while (!m_process.canReadLine() && !deadline.hasExpired() && m_process.waitForReadyRead(100)) {
-        }
+        while (!m_process.canReadLine() && !deadline.hasExpired() && m_process.state() != QProcess::NotRunning)
+            m_process.waitForReadyRead(100);
         m_port = QString::fromUtf8(m_process.readLine()).trimmed();
         EXPECT_FALSE(m_port.isEmpty()) << m_process.readAllStandardError().toStdString();
     }
