@@ -1,14 +1,169 @@
 #include "cli/AvrCommands.h"
 
+#include "cli/CommandArgs.h"
+#include "cli/ConfigDocument.h"
+#include "cli/Console.h"
+#include "cli/TerminalOperationView.h"
+#include "cli/TerminalPrompter.h"
+#include "platform/KavorError.h"
+#include "programming/DeviceProgramming.h"
+#include "programming/FirmwareImage.h"
+#include "programming/KavorChip.h"
+#include "programming/TProgrParam.h"
+
+#include <array>
+
+namespace {
+
+const CommandArgs::Option ProgrammerKind{QStringLiteral("--programmer"), true};
+const CommandArgs::Option Port{QStringLiteral("--port"), true};
+const CommandArgs::Option Baud{QStringLiteral("--baud"), true};
+const CommandArgs::Option Tool{QStringLiteral("--tool"), true};
+const CommandArgs::Option Speed{QStringLiteral("--speed"), true};
+const CommandArgs::Option ToolArgs{QStringLiteral("--tool-args"), true};
+const CommandArgs::Option Output{QStringLiteral("-o"), true};
+const CommandArgs::Option Like{QStringLiteral("--like"), true};
+const CommandArgs::Option Password{QStringLiteral("--password"), true};
+const CommandArgs::Option NewSim{QStringLiteral("--new-sim"), false};
+const CommandArgs::Option NoVerify{QStringLiteral("--no-verify"), false};
+const CommandArgs::Option NoProtect{QStringLiteral("--no-protect"), false};
+const CommandArgs::Option Yes{QStringLiteral("--yes"), false};
+
+const QList<CommandArgs::Option> SerialOptions{Port, Baud};
+const QList<CommandArgs::Option> IspOptions{Tool, Speed, ToolArgs};
+constexpr int FirstGeneration = 1;
+
+void refuse(const CommandArgs& args, const QList<CommandArgs::Option>& options, const QString& kind) {
+    for (const CommandArgs::Option& option : options) {
+        if (args.has(option.name))
+            throw UsageError(QStringLiteral("Ключ %1 применяется только с --programmer %2").arg(option.name, kind));
+    }
+}
+
+// The programmer settings of the command line, as the setup panel gives them to the window's commands.
+TProgrParam programmerParam(const CommandArgs& args) {
+    TProgrParam param;
+    const QString kind = args.required(ProgrammerKind.name);
+    if (kind == u"serial") {
+        refuse(args, IspOptions, QStringLiteral("isp"));
+        param.TypeProgr = 0;
+        param.Port = args.required(Port.name);
+        if (param.Port.isEmpty())
+            throw UsageError(QStringLiteral("Не указан порт"));
+        const QString baud = args.has(Baud.name) ? args.value(Baud.name) : QStringLiteral("115200");
+        if (baud != u"19200" && baud != u"115200")
+            throw UsageError(QStringLiteral("Скорость программатора: 19200 или 115200"));
+        param.Baud115200 = baud == u"115200";
+    } else if (kind == u"isp") {
+        refuse(args, SerialOptions, QStringLiteral("serial"));
+        args.required(Tool.name);
+        throw KavorError(QStringLiteral("Программирование через AVR ISP MkII в kavorctl пока не поддерживается"));
+    } else {
+        throw UsageError(QStringLiteral("Программатор: serial или isp"));
+    }
+    param.Verify = !args.has(NoVerify.name);
+    param.Protect = !args.has(NoProtect.name);
+    param.NewSIM = args.has(NewSim.name);
+    return param;
+}
+
+int readDevice(const CommandArgs& args, Console& console) {
+    args.expectPositional(1, 1);
+    const QString output = args.required(Output.name);
+    const TProgrParam param = programmerParam(args);
+    TerminalOperationView view(console);
+    TerminalPrompter prompter(console, args.has(Yes.name));
+    ConfigDocument document;
+    if (!document.startDeviceRead(FirstGeneration, args.optionalValue(Like.name), prompter))
+        return ExitFailed;
+    document.checkReplaces(output, args.optionalValue(Password.name));
+
+    std::array<quint8, MainBlockSize> mainBlock{};
+    std::array<quint8, ExtBlockSize> extBlock{};
+    quint8 version = 0;
+    quint8 simByte = 0;
+    DeviceProgramming programming(view, prompter);
+    // A checksum error leaves the blocks to the person in the window; a script gets no file of doubtful
+    // values.
+    if (!programming.ReadDevice(param, mainBlock.data(), extBlock.data(), version, simByte) || prompter.errorShown())
+        return ExitFailed;
+    document.config.FromImage(true, mainBlock.data(), version, &simByte, extBlock.data());
+    prompter.showMessage(MessageKind::Information, QStringLiteral("Готово"),
+                         QStringLiteral("Чтение конфигурации завершено\n") + FirmwareVersionText(version) + u'\n' +
+                             KavorChipName(DeviceProgramming::DetectedChip()));
+    return document.save(output, prompter) ? ExitSuccess : ExitFailed;
+}
+
+int writeDevice(const CommandArgs& args, Console& console) {
+    args.expectPositional(2, 2);
+    TProgrParam param = programmerParam(args);
+    TerminalOperationView view(console);
+    TerminalPrompter prompter(console, args.has(Yes.name));
+    ConfigDocument document;
+    if (!document.loadOfGeneration(args.positional().at(1), FirstGeneration, prompter))
+        return ExitFailed;
+    prompter.askYesNo(QStringLiteral("Предупреждение"),
+                      QStringLiteral("Записать текущую конфигурацию в коммуникатор? "));
+    std::array<quint8, MainBlockSize> mainBlock{};
+    std::array<quint8, ExtBlockSize> extBlock{};
+    quint8 simByte = 0;
+    if (!document.config.ToImage(mainBlock.data(), extBlock.data(), &simByte))
+        throw KavorError(QStringLiteral("Ошибка в параметрах"));
+    DeviceProgramming programming(view, prompter);
+    if (!programming.WriteDevice(param, mainBlock.data(), extBlock.data(), simByte))
+        return ExitFailed;
+    prompter.showMessage(MessageKind::Information, QStringLiteral("Готово"), QStringLiteral("Запись завершена"));
+    // The blocks were written in the program's own layout, whatever the device held before.
+    prompter.showMessage(MessageKind::Information, QStringLiteral("Готово"),
+                         QStringLiteral("Kavor: ") + FirmwareVersionText(ImageLayoutVersion) + QStringLiteral(",  ") +
+                             KavorChipName(DeviceProgramming::DetectedChip()));
+    return ExitSuccess;
+}
+
+int avr(const QStringList& arguments, Console& console) {
+    const QList<CommandArgs::Option> programmerOptions =
+        QList<CommandArgs::Option>{ProgrammerKind} + SerialOptions + IspOptions;
+    const QList<CommandArgs::Option> readOptions{Output, Like, Password, Yes};
+    const QList<CommandArgs::Option> writeOptions{NewSim, NoVerify, NoProtect, Yes};
+    const CommandArgs args(arguments, programmerOptions + readOptions + writeOptions);
+    args.expectPositional(1, -1);
+    const QString action = args.positional().at(0);
+    if (action == u"read") {
+        args.expectOnly(programmerOptions + readOptions);
+        return readDevice(args, console);
+    }
+    if (action == u"write") {
+        args.expectOnly(programmerOptions + writeOptions);
+        return writeDevice(args, console);
+    }
+    throw UsageError(QStringLiteral("Неизвестная команда avr %1").arg(action));
+}
+
+} // namespace
+
 QList<CliCommand> AvrCommands() {
     const QString serial = QStringLiteral("avr --programmer serial --port NAME|PATH [--baud 19200|115200] ");
     const QString isp = QStringLiteral("avr --programmer isp --tool PATH [--speed TEXT] [--tool-args TEXT] ");
-    const QString read = QStringLiteral("read -o FILE.kcf [--like FILE.kcf]");
+    const QString read = QStringLiteral("read -o FILE.kcf [--like FILE.kcf] [--password PASSWORD] [--yes]");
     const QString write = QStringLiteral("write FILE.kcf [--new-sim] [--no-verify] [--no-protect] [--yes]");
     return {
         {QStringLiteral("avr"),
          {serial + read, serial + write, isp + read, isp + write},
-         QStringLiteral("Чтение и запись устройства первого поколения (\"Kavor\") через программатор.\n"),
-         NotBuiltYet(QStringLiteral("avr"))},
+         QStringLiteral(
+             "Чтение и запись устройства первого поколения (\"Kavor\") через программатор.\n"
+             "serial - последовательный программатор (\"AVR Loader\") на порту NAME (ttyUSB0) или PATH,\n"
+             "скорость по умолчанию 115200. isp (AVR ISP MkII через внешнюю программу) пока не поддерживается.\n"
+             "\n"
+             "read   считывает конфигурацию в новый файл: все параметры с устройства, уровни доступа 0.\n"
+             "       Перед чтением микросхема (кроме ATmega8) стирается, EEPROM с конфигурацией сохраняется;\n"
+             "       после этого устройство нужно записать заново. Вопрос об этом подтверждает --yes.\n"
+             "       С --like уровни доступа, фиксация и пароль берутся из файла, а параметры с уровнем 2\n"
+             "       не считываются и сохраняют значения файла. Файл с конфигурацией, зафиксированной\n"
+             "       паролем, заменяется только с ключом --password, указывающим ее пароль.\n"
+             "write  записывает конфигурацию файла вместе с прошивкой и fuse-битами (вопрос подтверждения:\n"
+             "       --yes). --new-sim - установлена новая SIM карта, --no-verify - без проверки записанного,\n"
+             "       --no-protect - без защиты памяти (lock-битов).\n"
+             "Если программатор или устройство отказали, выводится сообщение и код завершения 1.\n"),
+         avr},
     };
 }

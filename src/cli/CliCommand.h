@@ -23,7 +23,3 @@ struct CliCommand {
     QString description; // the rest of the --help text
     std::function<int(const QStringList& arguments, Console& console)> run;
 };
-
-// The handler of a command group whose device operations are not built into kavorctl yet: it says so and
-// fails, so that a script learns it at once.
-std::function<int(const QStringList&, Console&)> NotBuiltYet(const QString& group);

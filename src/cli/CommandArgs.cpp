@@ -62,3 +62,10 @@ void CommandArgs::expectPositional(int least, int most) const {
     if (most >= 0 && m_positional.size() > most)
         throw UsageError(QStringLiteral("Лишний аргумент %1").arg(m_positional.at(most)));
 }
+
+void CommandArgs::expectOnly(const QList<Option>& allowed) const {
+    for (const QString& name : m_values.keys()) {
+        if (!findOption(allowed, name))
+            throw UsageError(QStringLiteral("Ключ %1 здесь не применяется").arg(name));
+    }
+}

@@ -45,6 +45,9 @@ public:
     const QStringList& positional() const { return m_positional; }
     // Raises UsageError unless there are from `least` to `most` positional arguments (`most` < 0: no limit).
     void expectPositional(int least, int most) const;
+    // Raises UsageError for an option given that is not among `allowed`: a command whose forms take
+    // different options knows them all, and each form refuses the others.
+    void expectOnly(const QList<Option>& allowed) const;
 
 private:
     QMap<QString, QString> m_values;

@@ -39,6 +39,23 @@ bool ConfigDocument::save(const QString& path, Prompter& prompter) const {
     return config.SaveToFile(path, fixed, password, prompter);
 }
 
+bool ConfigDocument::loadOfGeneration(const QString& path, int generation, Prompter& prompter) {
+    if (!load(path, prompter))
+        return false;
+    if (this->generation() != generation)
+        throw KavorError(
+            FileMessage(path, QStringLiteral("Конфигурация в файле не для устройства \"%1\"")
+                                  .arg(generation == 1 ? QStringLiteral("Kavor") : QStringLiteral("Kavor-II"))));
+    return true;
+}
+
+bool ConfigDocument::startDeviceRead(int generation, const std::optional<QString>& like, Prompter& prompter) {
+    if (like)
+        return loadOfGeneration(*like, generation, prompter);
+    *this = Fresh(generation);
+    return true;
+}
+
 bool ConfigDocument::unlockedBy(const std::optional<QString>& given) const {
     return password.isEmpty() || given == password;
 }

@@ -1,13 +1,220 @@
 #include "cli/DeviceCommands.h"
 
+#include "cli/CommandArgs.h"
+#include "cli/ConfigDocument.h"
+#include "cli/Console.h"
+#include "cli/TerminalOperationView.h"
+#include "cli/TerminalPrompter.h"
+#include "platform/KavorError.h"
+#include "platform/ProgramSettings.h"
+#include "platform/QtSerialPort.h"
+#include "usblink/JournalText.h"
+#include "usblink/MacAddress.h"
+#include "usblink/TUSBLink.h"
+
+namespace {
+
+const CommandArgs::Option Port{QStringLiteral("--port"), true};
+const CommandArgs::Option Output{QStringLiteral("-o"), true};
+const CommandArgs::Option Like{QStringLiteral("--like"), true};
+const CommandArgs::Option Password{QStringLiteral("--password"), true};
+const CommandArgs::Option Yes{QStringLiteral("--yes"), false};
+
+const QString Automatic = QStringLiteral("auto");
+constexpr int SecondGeneration = 2;
+
+// One command's link to the device, on the terminal side of the seams. The link reports its own failures
+// through the prompter; the command has failed when any was reported, also where the desktop program goes
+// on after one (a write after the version could not be read).
+class DeviceSession {
+public:
+    DeviceSession(Console& console, const CommandArgs& args)
+        : m_view(console), m_prompter(console, args.has(Yes.name)),
+          m_link(std::make_unique<QtSerialPort>(), m_view, m_prompter, portNames(args)) {}
+
+    TUSBLink& link() { return m_link; }
+    TerminalPrompter& prompter() { return m_prompter; }
+    // The port of --port, taken without a probe; "auto" (the default) searches as the desktop program does:
+    // the ports remembered in "FindKavors" first, then the system's USB serial ports.
+    bool connect() { return m_link.Connect(m_portIndex); }
+    int status() const { return m_prompter.errorShown() ? ExitFailed : ExitSuccess; }
+
+private:
+    // The device ports as the link takes them, "Авто" first; m_portIndex is set to the one chosen.
+    QStringList portNames(const CommandArgs& args) {
+        const QString port = args.has(Port.name) ? args.value(Port.name) : Automatic;
+        if (port.isEmpty())
+            throw UsageError(QStringLiteral("Не указан порт"));
+        QStringList names = ProgramSettings::DevicePortNames();
+        if (port == Automatic) {
+            m_portIndex = 0;
+            return names;
+        }
+        m_portIndex = 1;
+        return {names.first(), port};
+    }
+
+    TerminalOperationView m_view;
+    TerminalPrompter m_prompter;
+    int m_portIndex = 0;
+    TUSBLink m_link;
+};
+
+QString statusText(const QString& version) {
+    return QStringLiteral("Kavor-II:  версия v") + version;
+}
+
+int readConfig(const CommandArgs& args, DeviceSession& session) {
+    args.expectPositional(1, 1);
+    const QString output = args.required(Output.name);
+    ConfigDocument document;
+    if (!document.startDeviceRead(SecondGeneration, args.optionalValue(Like.name), session.prompter()))
+        return ExitFailed;
+    document.checkReplaces(output, args.optionalValue(Password.name));
+    if (!session.connect())
+        return ExitFailed;
+    const QString version = session.link().ReadVersion();
+    if (!session.link().ReadConfig(document.config) || session.status() != ExitSuccess)
+        return ExitFailed;
+    session.prompter().showMessage(MessageKind::Information, QStringLiteral("Готово"), statusText(version));
+    return document.save(output, session.prompter()) ? ExitSuccess : ExitFailed;
+}
+
+int writeConfig(const CommandArgs& args, DeviceSession& session) {
+    args.expectPositional(2, 2);
+    ConfigDocument document;
+    if (!document.loadOfGeneration(args.positional().at(1), SecondGeneration, session.prompter()))
+        return ExitFailed;
+    session.prompter().askYesNo(QStringLiteral("Предупреждение"),
+                                QStringLiteral("Записать в устройство текущий набор параметров?"));
+    if (!session.connect())
+        return ExitFailed;
+    // The write goes ahead even when the version could not be read, and the device restarts only after a
+    // good write, so that it takes up the new values.
+    const QString version = session.link().ReadVersion();
+    if (session.link().WriteConfig(document.config))
+        session.link().Reboot();
+    if (!version.isEmpty())
+        session.prompter().showMessage(MessageKind::Information, QStringLiteral("Готово"), statusText(version));
+    return session.status();
+}
+
+int showVersion(const CommandArgs& args, DeviceSession& session, Console& console) {
+    args.expectPositional(1, 1);
+    if (!session.connect())
+        return ExitFailed;
+    const QString version = session.link().ReadVersion();
+    if (session.status() != ExitSuccess)
+        return ExitFailed;
+    console.printResult(version + u'\n');
+    return ExitSuccess;
+}
+
+int showJournal(const CommandArgs& args, DeviceSession& session, Console& console) {
+    args.expectPositional(1, 1);
+    if (!session.connect())
+        return ExitFailed;
+    const QString journal = session.link().ReadJournal();
+    if (session.status() != ExitSuccess)
+        return ExitFailed;
+    QString text;
+    for (const QString& record : JournalRecords(journal))
+        text += record + u'\n';
+    console.printResult(text);
+    return ExitSuccess;
+}
+
+int readMac(const CommandArgs& args, DeviceSession& session, Console& console) {
+    args.expectPositional(1, 1);
+    std::array<quint8, 3> bytes{};
+    if (!session.connect() || !session.link().ReadMAC(bytes))
+        return ExitFailed;
+    console.printResult(FormatMAC(DeviceMAC(bytes)) + u'\n');
+    return ExitSuccess;
+}
+
+// Writes the address given, or with "next" the one the MAC address window proposes, and records it in
+// "LastMACAddr" as that window does. The address written is the result, for a label or a log.
+int writeMac(const CommandArgs& args, DeviceSession& session, Console& console) {
+    args.expectPositional(2, 2);
+    const QString given = args.positional().at(1);
+    const quint32 nextSerial = NextMACSerial();
+    MacAddress mac = DeviceMAC(nextSerial);
+    if (given != u"next") {
+        if (!ParseMAC(given, mac))
+            throw KavorError(QStringLiteral("Ошибка ввода MAC-адреса"));
+        if (!IsDeviceMAC(mac))
+            throw KavorError(QStringLiteral("Недопустимое значение MAC-адреса"));
+    }
+    if (!session.connect() || !session.link().WriteMAC({mac[3], mac[4], mac[5]}))
+        return ExitFailed;
+    RememberWrittenMAC(mac, nextSerial);
+    console.printResult(FormatMAC(mac) + u'\n');
+    return ExitSuccess;
+}
+
+int reboot(const CommandArgs& args, DeviceSession& session) {
+    args.expectPositional(1, 1);
+    if (!session.connect())
+        return ExitFailed;
+    session.link().Reboot();
+    return session.status();
+}
+
+int device(const QStringList& arguments, Console& console) {
+    const CommandArgs args(arguments, {Port, Output, Like, Password, Yes});
+    args.expectPositional(1, -1);
+    const QString action = args.positional().at(0);
+    const auto run = [&](const QList<CommandArgs::Option>& options, const auto& body) {
+        args.expectOnly(QList<CommandArgs::Option>{Port} + options);
+        DeviceSession session(console, args);
+        return body(session);
+    };
+    if (action == u"read")
+        return run({Output, Like, Password}, [&](DeviceSession& s) { return readConfig(args, s); });
+    if (action == u"write")
+        return run({Yes}, [&](DeviceSession& s) { return writeConfig(args, s); });
+    if (action == u"version")
+        return run({}, [&](DeviceSession& s) { return showVersion(args, s, console); });
+    if (action == u"journal")
+        return run({}, [&](DeviceSession& s) { return showJournal(args, s, console); });
+    if (action == u"mac-read")
+        return run({}, [&](DeviceSession& s) { return readMac(args, s, console); });
+    if (action == u"mac-write")
+        return run({}, [&](DeviceSession& s) { return writeMac(args, s, console); });
+    if (action == u"reboot")
+        return run({}, [&](DeviceSession& s) { return reboot(args, s); });
+    throw UsageError(QStringLiteral("Неизвестная команда device %1").arg(action));
+}
+
+} // namespace
+
 QList<CliCommand> DeviceCommands() {
     const QString port = QStringLiteral("device [--port NAME|PATH|auto] ");
     return {
         {QStringLiteral("device"),
-         {port + QStringLiteral("read -o FILE.kcf [--like FILE.kcf]"), port + QStringLiteral("write FILE.kcf [--yes]"),
-          port + QStringLiteral("version"), port + QStringLiteral("journal"), port + QStringLiteral("mac-read"),
-          port + QStringLiteral("mac-write MAC|next [--yes]"), port + QStringLiteral("reboot")},
-         QStringLiteral("Работа с устройством второго поколения (\"Kavor-II\") через его последовательный порт.\n"),
-         NotBuiltYet(QStringLiteral("device"))},
+         {port + QStringLiteral("read -o FILE.kcf [--like FILE.kcf] [--password PASSWORD]"),
+          port + QStringLiteral("write FILE.kcf [--yes]"), port + QStringLiteral("version"),
+          port + QStringLiteral("journal"), port + QStringLiteral("mac-read"),
+          port + QStringLiteral("mac-write MAC|next"), port + QStringLiteral("reboot")},
+         QStringLiteral(
+             "Работа с устройством второго поколения (\"Kavor-II\") через его последовательный порт.\n"
+             "--port: имя порта (ttyACM0), путь к нему или auto (по умолчанию) - поиск устройства, как в\n"
+             "программе: сначала порты, где оно уже находилось (настройка \"FindKavors\"), затем порты USB.\n"
+             "\n"
+             "read      считывает конфигурацию в новый файл: все параметры с устройства, уровни доступа 0.\n"
+             "          С --like уровни доступа, фиксация и пароль берутся из файла, а параметры с уровнем 2\n"
+             "          не считываются и сохраняют значения файла. Файл с конфигурацией, зафиксированной\n"
+             "          паролем, заменяется только с ключом --password, указывающим ее пароль.\n"
+             "write     записывает конфигурацию файла в устройство (вопрос подтверждения: --yes) и после\n"
+             "          успешной записи перезагружает его.\n"
+             "version   выводит версию устройства.\n"
+             "journal   выводит журнал устройства, запись на строку.\n"
+             "mac-read  выводит MAC-адрес устройства.\n"
+             "mac-write записывает MAC-адрес (00:73:11:XX:XX:XX) и выводит его; next - следующий за последним\n"
+             "          записанным (настройка \"LastMACAddr\"), который запоминается, как в окне MAC-адреса.\n"
+             "reboot    перезагружает устройство.\n"
+             "Если устройство не ответило или отказало, выводится сообщение и код завершения 1.\n"),
+         device},
     };
 }

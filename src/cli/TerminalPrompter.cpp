@@ -4,7 +4,8 @@
 #include "platform/KavorError.h"
 #include "platform/Text.h"
 
-void TerminalPrompter::showMessage(MessageKind, const QString&, const QString& text) {
+void TerminalPrompter::showMessage(MessageKind kind, const QString&, const QString& text) {
+    m_errorShown = m_errorShown || kind == MessageKind::Error;
     m_console.printMessage(text);
 }
 

@@ -16,10 +16,15 @@ public:
     bool askYesNo(const QString& caption, const QString& text) override;
     Answer askYesNoCancel(const QString& caption, const QString& text) override;
 
+    // Whether an error was shown: a device operation that goes on after a failed step (a write after the
+    // version could not be read) has still failed for a script.
+    bool errorShown() const { return m_errorShown; }
+
 private:
     // Prints the question with the answer given; raises KavorError when it is not yes.
     void answer(const QString& text);
 
     Console& m_console;
     bool m_answerYes;
+    bool m_errorShown = false;
 };

@@ -4,6 +4,8 @@
 #include "mainwindow/TSpeedForm.h"
 #include "platform/Prompter.h"
 #include "programming/DeviceProgramming.h"
+#include "programming/FirmwareImage.h"
+#include "programming/KavorChip.h"
 #include "programming/ui/TFmProgr.h"
 
 #include <QCheckBox>
@@ -12,30 +14,6 @@
 #include <QPushButton>
 
 #include <array>
-
-namespace {
-
-QString chipName(TChipType chip) {
-    switch (chip) {
-    case ctMEGA168:
-        return QStringLiteral("Mega168");
-    case ctMEGA328P:
-        return QStringLiteral("Mega328P");
-    case ctMEGA8:
-        return QStringLiteral("Mega8");
-    default:
-        return QStringLiteral("Неизвестный контроллер");
-    }
-}
-
-// The format-version byte holds ten times the firmware version.
-QString versionText(int version) {
-    if (version == 0)
-        return QStringLiteral("Неизвестная версия");
-    return QStringLiteral("Версия %1.%2").arg(version / 10).arg(version % 10);
-}
-
-} // namespace
 
 void TFmMain::createWritePanel() {
     SFWrite = new TSpeedForm(this);
@@ -72,8 +50,8 @@ void TFmMain::readFirstGeneration() {
     }
     Config.FromImage(true, mainBlock.data(), version, &simByte, extBlock.data());
     FillList();
-    const QString versionName = versionText(version);
-    const QString chip = chipName(DeviceProgramming::DetectedChip());
+    const QString versionName = FirmwareVersionText(version);
+    const QString chip = KavorChipName(DeviceProgramming::DetectedChip());
     m_prompter.showMessage(MessageKind::Information, QStringLiteral("Готово"),
                            QStringLiteral("Чтение конфигурации завершено\n") + versionName + u'\n' + chip);
     SetStatusText(QStringLiteral("Kavor:  ") + versionName + QStringLiteral(",  ") + chip);
@@ -101,6 +79,6 @@ void TFmMain::writeFirstGeneration() {
     }
     m_prompter.showMessage(MessageKind::Information, QStringLiteral("Готово"), QStringLiteral("Запись завершена"));
     // The blocks were written in the program's own layout, whatever the device held before.
-    SetStatusText(QStringLiteral("Kavor: ") + versionText(ImageLayoutVersion) + QStringLiteral(",  ") +
-                  chipName(DeviceProgramming::DetectedChip()));
+    SetStatusText(QStringLiteral("Kavor: ") + FirmwareVersionText(ImageLayoutVersion) + QStringLiteral(",  ") +
+                  KavorChipName(DeviceProgramming::DetectedChip()));
 }

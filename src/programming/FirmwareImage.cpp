@@ -32,6 +32,12 @@ QString FirmwareResourcePath(int id) {
     return QStringLiteral(":/firmware/%1").arg(id);
 }
 
+QString FirmwareVersionText(int version) {
+    if (version == 0)
+        return QStringLiteral("Неизвестная версия");
+    return QStringLiteral("Версия %1.%2").arg(version / 10).arg(version % 10);
+}
+
 QStringList LoadFirmware(const KavorChip& chip) {
     QFile resource(FirmwareResourcePath(chip.firmwareId));
     if (!resource.exists())

@@ -11,6 +11,9 @@ struct KavorChip;
 // size plus one byte.
 
 QString FirmwareResourcePath(int id);
+// The firmware version a device's format-version byte names, which holds ten times the version: "Версия 7.0"
+// for 70, "Неизвестная версия" for 0.
+QString FirmwareVersionText(int version);
 // The firmware of `chip` as Intel HEX lines covering its whole flash. Raises KavorError when the image is
 // missing, unreadable or damaged.
 QStringList LoadFirmware(const KavorChip& chip);

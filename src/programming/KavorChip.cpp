@@ -51,3 +51,16 @@ const KavorChip* KavorChipByFirmwareId(int id) {
     }
     return nullptr;
 }
+
+QString KavorChipName(TChipType type) {
+    switch (type) {
+    case ctMEGA168:
+        return QStringLiteral("Mega168");
+    case ctMEGA328P:
+        return QStringLiteral("Mega328P");
+    case ctMEGA8:
+        return QStringLiteral("Mega8");
+    default:
+        return QStringLiteral("Неизвестный контроллер");
+    }
+}

@@ -37,3 +37,6 @@ const KavorChip* FindKavorChip(TChipType type);
 const KavorChip& KavorChipBySignature(const QString& signature);
 // The chip whose firmware resource has `id`; null for another id.
 const KavorChip* KavorChipByFirmwareId(int id);
+// The controller's name as a person is told it after a read or write ("Mega328P"), "Неизвестный контроллер"
+// for a chip no device is built on.
+QString KavorChipName(TChipType type);

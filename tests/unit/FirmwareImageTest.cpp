@@ -51,6 +51,21 @@ TEST(KavorChip, AgreesWithTheChipDescriptionTable) {
     EXPECT_EQ(FindKavorChip(ctMEGA328), nullptr);
 }
 
+// What a person is told after a read or write: the format-version byte holds ten times the version.
+TEST(FirmwareVersionText, NamesTheVersionAndTheController) {
+    const std::pair<int, const char*> versions[] = {
+        {0, "Неизвестная версия"}, {41, "Версия 4.1"}, {70, "Версия 7.0"}, {255, "Версия 25.5"}};
+    for (const auto& [version, text] : versions)
+        EXPECT_EQ(FirmwareVersionText(version), QString::fromUtf8(text)) << version;
+    const std::pair<TChipType, const char*> chips[] = {{ctMEGA8, "Mega8"},
+                                                       {ctMEGA168, "Mega168"},
+                                                       {ctMEGA328P, "Mega328P"},
+                                                       {ctMEGA328, "Неизвестный контроллер"},
+                                                       {ctUnknown, "Неизвестный контроллер"}};
+    for (const auto& [type, name] : chips)
+        EXPECT_EQ(KavorChipName(type), QString::fromUtf8(name)) << type;
+}
+
 // Whatever firmware the resources hold (the placeholders or the maker's), it is whole and covers the flash.
 TEST(LoadFirmware, GivesEachChipsWholeFlashWithAProgramAtTheResetVector) {
     for (const TChipType type : {ctMEGA8, ctMEGA168, ctMEGA328P}) {

@@ -1,62 +1,14 @@
 // kavorctl's file commands, run as the built program the way a script runs it.
-#include "QtPrinters.h"
+#include "KavorctlFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
 
 namespace {
 
-struct Outcome {
-    int status = -1;
-    QString out;
-    QString err;
-};
-
-class Kavorctl : public ::testing::Test {
+class Kavorctl : public KavorctlFixture {
 protected:
-    Outcome kavorctl(const QStringList& arguments, const QByteArray& input = {}) {
-        QProcess process;
-        process.setWorkingDirectory(m_dir.path());
-        process.start(KAVORCTL_PATH, arguments);
-        process.write(input);
-        process.closeWriteChannel();
-        Outcome run;
-        if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) {
-            ADD_FAILURE() << "kavorctl did not end normally: " << arguments.join(' ').toStdString();
-            process.kill();
-            process.waitForFinished();
-            return run;
-        }
-        run.status = process.exitCode();
-        run.out = QString::fromUtf8(process.readAllStandardOutput());
-        run.err = QString::fromUtf8(process.readAllStandardError());
-        return run;
-    }
-
-    // A command that must succeed silently but for its result, which it returns.
-    QString ok(const QStringList& arguments, const QByteArray& input = {}) {
-        const Outcome run = kavorctl(arguments, input);
-        EXPECT_EQ(run.status, 0) << arguments.join(' ').toStdString();
-        EXPECT_EQ(run.err, QString()) << arguments.join(' ').toStdString();
-        return run.out;
-    }
-
-    QString path(const QString& name) const { return m_dir.filePath(name); }
-
-    QByteArray bytes(const QString& name) const {
-        QFile file(path(name));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-
-    void write(const QString& name, const QByteArray& content) const {
-        QFile file(path(name));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(content);
-    }
-
     // A second-generation configuration with values of every kind, levels, a value ending in a no-break
     // space (a character of the value, not a blank) and a Cyrillic text.
     void makeSecondGeneration(const QString& name) {
@@ -65,8 +17,6 @@ protected:
                       "G01=логин\u00A0", "G03=internet.ru:1", "M23-2=Не передавать"}),
                   QString());
     }
-
-    QTemporaryDir m_dir;
 };
 
 TEST_F(Kavorctl, ExportImportExportGivesTheSameTextAndTheSameFile) {

@@ -102,7 +102,7 @@ TEST(TerminalOperationView, ShowsNothingButMessagesWhenNotATerminal) {
     EXPECT_EQ(fileContent(dir.filePath("results")), QByteArray());
 }
 
-TEST(TerminalPrompter, AnswersYesOnlyWhenToldAndOtherwiseStopsTheCommand) {
+TEST(TerminalPrompter, AnswersYesOnlyWhenToldAndOtherwiseStopsTheCommandAndKeepsTrackOfErrors) {
     QTemporaryDir dir;
     const QString question = "Микросхема будет стерта, продолжить?";
     {
@@ -126,7 +126,12 @@ TEST(TerminalPrompter, AnswersYesOnlyWhenToldAndOtherwiseStopsTheCommand) {
                 EXPECT_EQ(e.text(), QString("Операция прервана"));
             }
         }
+        // A declined question is the command's end, not an error the operation showed; nor is a warning.
+        no.showMessage(MessageKind::Warning, "Предупреждение", "Контрольная сумма не совпадает ");
+        EXPECT_FALSE(no.errorShown());
         no.showError("/tmp/a.kcf\nФайл конфигурации поврежден");
+        EXPECT_TRUE(no.errorShown());
+        EXPECT_FALSE(yes.errorShown());
     }
     EXPECT_EQ(QString::fromUtf8(fileContent(dir.filePath("messages"))),
               question +
@@ -135,6 +140,7 @@ TEST(TerminalPrompter, AnswersYesOnlyWhenToldAndOtherwiseStopsTheCommand) {
                   question +
                   " Нет: ответ «да» дает ключ --yes\n"
                   "Записать? Нет: ответ «да» дает ключ --yes\n"
+                  "Контрольная сумма не совпадает \n"
                   "/tmp/a.kcf\nФайл конфигурации поврежден\n");
     EXPECT_EQ(fileContent(dir.filePath("results")), QByteArray());
 }

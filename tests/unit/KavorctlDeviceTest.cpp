@@ -1,0 +1,419 @@
+// kavorctl's device, avr and firmware commands, run as the built program against the standalone emulators
+// on pseudo-terminals, through the same serial code the desktop program uses.
+#include "KavorctlFixture.h"
+
+#include "programming/FirmwareImage.h"
+#include "programming/KavorChip.h"
+
+#include <gtest/gtest.h>
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSettings>
+
+namespace {
+
+// A standalone emulator for the life of a test; it prints the path of its port on its first line.
+class Emulator {
+public:
+    Emulator(const QString& program, const QStringList& arguments) {
+        m_process.start(program, arguments);
+        const QDeadlineTimer deadline(10000);
+        while (!m_process.canReadLine() && !deadline.hasExpired() && m_process.state() != QProcess::NotRunning)
+            m_process.waitForReadyRead(100);
+        m_port = QString::fromUtf8(m_process.readLine()).trimmed();
+        EXPECT_FALSE(m_port.isEmpty()) << m_process.readAllStandardError().toStdString();
+    }
+    ~Emulator() {
+        m_process.terminate();
+        m_process.waitForFinished(10000);
+    }
+    Emulator(const Emulator&) = delete;
+    Emulator& operator=(const Emulator&) = delete;
+
+    const QString& port() const { return m_port; }
+
+private:
+    QProcess m_process;
+    QString m_port;
+};
+
+QStringList fileLines(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+const QString Version = QStringLiteral("Kavor-II:  версия v2.07\n");
+const QString WriteQuestion = QStringLiteral("Записать в устройство текущий набор параметров? Да (--yes)\n");
+
+class KavorctlDevice : public KavorctlFixture {
+protected:
+    // A second-generation device; what it received is listed in the log, one line each.
+    Emulator& device(const QStringList& faults = {}) {
+        QStringList arguments{"--log", path("device.log")};
+        for (const QString& fault : faults)
+            arguments << "--fault" << fault;
+        m_device = std::make_unique<Emulator>(KAVOR2_EMULATOR_PATH, arguments);
+        return *m_device;
+    }
+    QStringList deviceLog() const { return fileLines(path("device.log")); }
+
+    // A device command on the emulator's port; the second must succeed with nothing but its result.
+    Outcome onDevice(const QStringList& arguments) { return kavorctl(deviceCommand(arguments)); }
+    QString okOnDevice(const QStringList& arguments) { return ok(deviceCommand(arguments)); }
+    QStringList deviceCommand(const QStringList& arguments) const {
+        return QStringList{"device", "--port", m_device->port()} + arguments;
+    }
+
+    QVariant setting(const QString& name) const { return QSettings(settingsPath(), QSettings::IniFormat).value(name); }
+    void setSetting(const QString& name, const QVariant& value) const {
+        QSettings(settingsPath(), QSettings::IniFormat).setValue(name, value);
+    }
+
+    std::unique_ptr<Emulator> m_device;
+};
+
+TEST_F(KavorctlDevice, ReadWriteReadGivesTheSameFileAndTheDeviceKeepsWhatWasWritten) {
+    device();
+    Outcome run = onDevice({"read", "-o", "read.kcf"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, Version);
+    EXPECT_EQ(run.out, QString());
+    // Every parameter comes from the device, at level 0.
+    const QStringList shown = ok({"show", "read.kcf"}).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(shown.size(), 3 + 51);
+    EXPECT_EQ(shown.filter(QRegularExpression("^0\t")).size(), 51);
+    EXPECT_TRUE(shown.contains("0\tI01\t1234\tСобственный идентификатор"));
+
+    run = onDevice({"write", "read.kcf", "--yes"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, WriteQuestion + Version);
+    // The device restarts after a good write, to take up the new values.
+    EXPECT_EQ(deviceLog().constLast(), "#S");
+    EXPECT_EQ(onDevice({"read", "-o", "again.kcf"}).status, 0);
+    EXPECT_EQ(bytes("again.kcf"), bytes("read.kcf"));
+
+    // Values of every kind reach the device and come back as they were written.
+    QFile::copy(path("read.kcf"), path("site.kcf"));
+    EXPECT_EQ(ok({"set", "site.kcf", "M06-1=Да", "M06-3=1", "M20=12", "P20=84951234567", "S03=10.0.0.1", "I01=12AB",
+                  "G01=логин\u00A0", "G03=internet.ru", "M23-2=1", "N04=Получать от DHCP"}),
+              QString());
+    EXPECT_EQ(onDevice({"write", "site.kcf", "--yes"}).status, 0);
+    EXPECT_EQ(onDevice({"read", "-o", "back.kcf"}).status, 0);
+    EXPECT_EQ(ok({"diff", "site.kcf", "back.kcf"}), QString());
+    EXPECT_EQ(bytes("back.kcf"), bytes("site.kcf"));
+}
+
+TEST_F(KavorctlDevice, ReadLikeAFileTakesItsLevelsAndKeepsWhatLevelTwoGuards) {
+    device();
+    EXPECT_EQ(onDevice({"read", "-o", "like.kcf"}).status, 0);
+    EXPECT_EQ(ok({"set", "like.kcf", "M20=7:2", "P20=84951234567:1", "S03=10.0.0.9"}), QString());
+    EXPECT_EQ(ok({"fix", "like.kcf", "--password", "pw"}), QString());
+
+    EXPECT_EQ(onDevice({"read", "--like", "like.kcf", "-o", "read.kcf"}).status, 0);
+    const QString text = ok({"export", "read.kcf"});
+    EXPECT_TRUE(text.startsWith("generation 2\nfixed 1\npassword pw\n")) << text.toStdString();
+    for (const char* line : {"\n2M20=7\n", "\n1P20= \n", "\n0S03= \n"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(line))) << line;
+
+    // A file fixed with a password is replaced by a read only with it, or by the same fixed configuration.
+    const QByteArray fixed = bytes("like.kcf");
+    const Outcome refused = onDevice({"read", "-o", "like.kcf"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "like.kcf\nКонфигурация в файле зафиксирована паролем; заменить ее можно только с ключом "
+                           "--password\n");
+    EXPECT_EQ(bytes("like.kcf"), fixed);
+    EXPECT_EQ(onDevice({"read", "--like", "like.kcf", "-o", "like.kcf"}).status, 0);
+    EXPECT_EQ(bytes("like.kcf"), bytes("read.kcf"));
+    EXPECT_EQ(onDevice({"read", "-o", "like.kcf", "--password", "pw"}).status, 0);
+    EXPECT_TRUE(ok({"export", "like.kcf"}).startsWith("generation 2\nfixed 0\n0M06-1=0\n"));
+
+    // A configuration of the other generation is no pattern for this device, and no file for it.
+    EXPECT_EQ(ok({"new", "--generation", "1", "-o", "one.kcf"}), QString());
+    for (const QStringList& arguments :
+         {QStringList{"read", "--like", "one.kcf", "-o", "x.kcf"}, QStringList{"write", "one.kcf", "--yes"}}) {
+        const Outcome run = onDevice(arguments);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "one.kcf\nКонфигурация в файле не для устройства \"Kavor-II\"\n");
+    }
+    EXPECT_FALSE(QFile::exists(path("x.kcf")));
+    EXPECT_FALSE(deviceLog().contains("#S"));
+}
+
+TEST_F(KavorctlDevice, VersionJournalAndMacAddressCommandsPrintTheirResultAlone) {
+    device();
+    EXPECT_EQ(okOnDevice({"version"}), "2.07\n");
+    EXPECT_EQ(okOnDevice({"journal"}), "12.03.24 08:15 Включение питания\n12.03.24 08:16 Взятие под охрану\n"
+                                       "12.03.24 19:42 Тревога: вход 1\n12.03.24 19:50 Снятие с охраны\n");
+    EXPECT_EQ(okOnDevice({"reboot"}), QString());
+    EXPECT_EQ(deviceLog().constLast(), "#S");
+
+    // "next" proposes the address after the last one written, and only a higher one is remembered.
+    const struct {
+        const char* given;
+        const char* written;
+        int lastSerial;
+    } writes[] = {
+        {"next", "00:73:11:40:00:02", 0x400002},
+        {"next", "00:73:11:40:00:03", 0x400003},
+        {"00:73:11:00:00:05", "00:73:11:00:00:05", 0x400003},
+        {" 00:73:11:ab:cd:ef", "00:73:11:AB:CD:EF", 0xABCDEF},
+    };
+    for (const auto& w : writes) {
+        SCOPED_TRACE(w.given);
+        EXPECT_EQ(okOnDevice({"mac-write", w.given}), QString(w.written) + "\n");
+        EXPECT_EQ(okOnDevice({"mac-read"}), QString(w.written) + "\n");
+        EXPECT_EQ(setting("LastMACAddr").toInt(), w.lastSerial);
+    }
+
+    // An address refused is never sent.
+    const int linesBefore = int(deviceLog().size());
+    for (const auto& [given, message] : {std::pair{"00:73:11:40:00", "Ошибка ввода MAC-адреса"},
+                                         std::pair{"01:73:11:00:00:01", "Недопустимое значение MAC-адреса"}}) {
+        const Outcome run = onDevice({"mac-write", given});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, QString::fromUtf8(message) + "\n");
+        EXPECT_EQ(run.out, QString());
+    }
+    EXPECT_EQ(deviceLog().size(), linesBefore);
+}
+
+TEST_F(KavorctlDevice, AutomaticPortFindsTheDeviceWhereItWasFoundBefore) {
+    const Outcome none = kavorctl({"device", "version"});
+    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(none.err, "Kavor-II не найден\n");
+
+    device();
+    setSetting("FindKavors", QString("/nonexistent/ttyACM0\r\n" + m_device->port() + "\r\n"));
+    EXPECT_EQ(ok({"device", "version"}), "2.07\n");
+    EXPECT_EQ(ok({"device", "--port", "auto", "mac-read"}), "00:73:11:40:00:01\n");
+}
+
+// Every failure ends with the program's message and status 1, a read leaves no file and a write that
+// failed leaves the device running as it was.
+TEST_F(KavorctlDevice, FaultsEndWithTheProgramsMessageAndStatusOne) {
+    device();
+    ASSERT_EQ(onDevice({"read", "-o", "good.kcf"}).status, 0);
+    const struct {
+        QStringList faults;
+        QStringList arguments;
+        QString message;
+        bool rebooted;
+    } cases[] = {
+        {{"err=M20"}, {"read", "-o", "x.kcf"}, "Ошибка #ERR выполнения команды #RM20\n", false},
+        {{"err=M20"},
+         {"write", "good.kcf", "--yes"},
+         WriteQuestion + "Ошибка #ERR выполнения команды #WM20\n" + Version,
+         false},
+        // The desktop program writes even when the version cannot be read; the command has failed all the same.
+        {{"err=V"}, {"read", "-o", "x.kcf"}, "Ошибка #ERR чтения версии\n", false},
+        {{"err=V"}, {"write", "good.kcf", "--yes"}, WriteQuestion + "Ошибка #ERR чтения версии\n", true},
+        {{"err=MAC"}, {"mac-write", "next"}, "Ошибка #ERR записи MAC-адреса\n", false},
+        {{"macreply=64,0"}, {"mac-read"}, "Ошибка в результате чтения MAC-адреса\n", false},
+        {{"silent"}, {"journal"}, "Ошибка  чтения журнала\n", false},
+        {{"hangup=2"}, {"read", "-o", "x.kcf"}, "Устройство отключено\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE((c.faults + c.arguments).join(' ').toStdString());
+        device(c.faults);
+        const Outcome run = onDevice(c.arguments);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, c.message);
+        EXPECT_EQ(run.out, QString());
+        EXPECT_EQ(deviceLog().contains("#S"), c.rebooted);
+    }
+    EXPECT_FALSE(QFile::exists(path("x.kcf")));
+    EXPECT_FALSE(setting("LastMACAddr").isValid());
+
+    const Outcome missing = kavorctl({"device", "--port", path("nothing"), "version"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_TRUE(missing.err.startsWith(path("nothing") + ": ")) << missing.err.toStdString();
+}
+
+class KavorctlAvr : public KavorctlFixture {
+protected:
+    Outcome onProgrammer(const QString& port, const QStringList& arguments) {
+        return kavorctl(QStringList{"avr", "--programmer", "serial", "--port", port} + arguments);
+    }
+};
+
+// The write takes some 10 to 20 seconds of pauses the programmer protocol mandates: one write and one read.
+// The chip kinds are each written and read through the same operations in the programming tests.
+TEST_F(KavorctlAvr, WriteThenReadGivesTheSameConfigurationAndNothingHappensUnasked) {
+    // The device's firmware stores its format version at its first start after the write.
+    Emulator programmer(AVR910_EMULATOR_PATH,
+                        {"--chip", "m328p", "--firmware-version", "70", "--log", path("programmer.log")});
+    const auto erases = [this] { return fileLines(path("programmer.log")).filter(QRegularExpression("^e")).size(); };
+
+    // A blank chip holds no configuration: no file of doubtful values is written.
+    Outcome run = onProgrammer(programmer.port(), {"read", "-o", "blank.kcf", "--yes"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "Микросхема будет стерта, продолжить? Да (--yes)\nОшибка контрольной суммы\n");
+    EXPECT_FALSE(QFile::exists(path("blank.kcf")));
+    const qsizetype erasesBefore = erases();
+
+    EXPECT_EQ(ok({"new", "--generation", "1", "-o", "one.kcf"}), QString());
+    // The checks before writing refuse the built-in defaults, which name no phone, before any erase.
+    run = onProgrammer(programmer.port(), {"write", "one.kcf", "--yes"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "Записать текущую конфигурацию в коммуникатор? Да (--yes)\n"
+                       "Включена связь по ГТС, но не указан ни один телефонный номер ГТС\n");
+    EXPECT_EQ(ok({"set", "one.kcf", "$01=3", "$25=89161234567", "$11=84951234567", "$28=internet.ru", "S03=10.0.0.1",
+                  "$21=1"}),
+              QString());
+    // Neither question is answered yes without --yes.
+    for (const QStringList& arguments : {QStringList{"write", "one.kcf"}, QStringList{"read", "-o", "x.kcf"}}) {
+        run = onProgrammer(programmer.port(), arguments);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_TRUE(run.err.endsWith(" Нет: ответ «да» дает ключ --yes\nОперация прервана\n")) << run.err.toStdString();
+    }
+    EXPECT_EQ(erases(), erasesBefore);
+    EXPECT_FALSE(QFile::exists(path("x.kcf")));
+
+    run = onProgrammer(programmer.port(), {"write", "one.kcf", "--yes", "--new-sim"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "Записать текущую конфигурацию в коммуникатор? Да (--yes)\n"
+                       "Запись завершена\n"
+                       "Kavor: Версия 7.0,  Mega328P\n");
+    EXPECT_EQ(run.out, QString());
+    run = onProgrammer(programmer.port(), {"read", "-o", "back.kcf", "--yes"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "Микросхема будет стерта, продолжить? Да (--yes)\n"
+                       "Чтение конфигурации завершено\nВерсия 7.0\nMega328P\n");
+    EXPECT_EQ(ok({"diff", "one.kcf", "back.kcf"}), QString());
+    EXPECT_EQ(bytes("back.kcf"), bytes("one.kcf"));
+}
+
+TEST_F(KavorctlAvr, FailuresBeforeTheProgrammerEndWithTheirMessage) {
+    EXPECT_EQ(ok({"new", "--generation", "2", "-o", "two.kcf"}), QString());
+    const struct {
+        QStringList arguments;
+        QString message;
+    } cases[] = {
+        // Waits for the external programming tools.
+        {{"avr", "--programmer", "isp", "--tool", "/opt/STK500.exe", "read", "-o", "x.kcf", "--yes"},
+         "Программирование через AVR ISP MkII в kavorctl пока не поддерживается\n"},
+        {{"avr", "--programmer", "serial", "--port", "ttyUSB0", "write", "two.kcf", "--yes"},
+         "two.kcf\nКонфигурация в файле не для устройства \"Kavor\"\n"},
+        {{"avr", "--programmer", "serial", "--port", path("nothing"), "read", "-o", "x.kcf", "--yes"},
+         "Открытие " + path("nothing") + " - "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const Outcome run = kavorctl(c.arguments);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_TRUE(run.err.startsWith(c.message)) << run.err.toStdString();
+        EXPECT_EQ(run.out, QString());
+    }
+    EXPECT_FALSE(QFile::exists(path("x.kcf")));
+}
+
+using KavorctlFirmware = KavorctlFixture;
+
+TEST_F(KavorctlFirmware, PacksIntelHexAndRawImagesIntoTheCommittedResources) {
+    for (const TChipType type : {ctMEGA8, ctMEGA168, ctMEGA328P}) {
+        const KavorChip& chip = *FindKavorChip(type);
+        SCOPED_TRACE(chip.deviceName);
+        const QString name = chip.type == ctMEGA8 ? "m8" : chip.type == ctMEGA168 ? "m168" : "m328p";
+        QFile resource(QString(KAVOR_FIRMWARE_DIR "/%1").arg(chip.firmwareId));
+        ASSERT_TRUE(resource.open(QIODevice::ReadOnly));
+        const QByteArray committed = resource.readAll();
+        write("raw.bin", UnpackFirmware(committed, chip));
+
+        EXPECT_EQ(ok({"firmware", "pack", "--chip", name, KAVOR_FIRMWARE_DIR "/placeholder.hex", "-o", "hex.packed"}),
+                  QString());
+        EXPECT_EQ(bytes("hex.packed"), committed);
+        EXPECT_EQ(ok({"firmware", "pack", "--chip", name, "raw.bin", "-o", "raw.packed"}), QString());
+        EXPECT_EQ(bytes("raw.packed"), committed);
+    }
+}
+
+TEST_F(KavorctlFirmware, RefusesWhatIsNoFirmwareOfTheChipAndKeepsTheOutput) {
+    write("out", "keep");
+    write("big.bin", QByteArray(8193, '\x01'));
+    write("bad.hex", ":10000000FFFF\n");
+    write("empty.hex", "\n");
+    write("far.hex", ":02200000FECF11\n:00000001FF\n");
+    const struct {
+        const char* input;
+        const char* message;
+    } cases[] = {
+        {"big.bin", "Образ прошивки больше flash памяти"},
+        {"empty.hex", "Файл пуст"},
+        {"nothing.hex", "No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        const Outcome run = kavorctl({"firmware", "pack", "--chip", "m8", c.input, "-o", "out"});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, QString("%1\n%2\n").arg(c.input, QString::fromUtf8(c.message)));
+        EXPECT_EQ(bytes("out"), QByteArray("keep"));
+    }
+    for (const char* input : {"bad.hex", "far.hex"}) {
+        SCOPED_TRACE(input);
+        const Outcome run = kavorctl({"firmware", "pack", "--chip", "m8", input, "-o", "out"});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_TRUE(run.err.startsWith(QString(input) + "\n")) << run.err.toStdString();
+        EXPECT_EQ(bytes("out"), QByteArray("keep"));
+    }
+}
+
+TEST_F(KavorctlFixture, DeviceCommandsUsedTheWrongWayEndWithStatusTwoAndAUsageLine) {
+    const QString serial = "--programmer serial --port NAME|PATH";
+    const struct {
+        QStringList arguments;
+        const char* message;
+        QString usage;
+    } cases[] = {
+        {{"device"}, "Не хватает аргументов", "device [--port NAME|PATH|auto] reboot"},
+        {{"device", "frob"}, "Неизвестная команда device frob", "device [--port NAME|PATH|auto] version"},
+        {{"device", "--port=", "version"}, "Не указан порт", "device [--port NAME|PATH|auto] version"},
+        {{"device", "read"}, "Не указан ключ -o", "read -o FILE.kcf"},
+        {{"device", "write"}, "Не хватает аргументов", "write FILE.kcf [--yes]"},
+        {{"device", "version", "-o", "x.kcf"}, "Ключ -o здесь не применяется", "version"},
+        {{"device", "reboot", "--yes"}, "Ключ --yes здесь не применяется", "reboot"},
+        {{"device", "mac-write"}, "Не хватает аргументов", "mac-write MAC|next"},
+        {{"device", "journal", "x"}, "Лишний аргумент x", "journal"},
+        {{"avr", "read", "-o", "x.kcf"}, "Не указан ключ --programmer", serial},
+        {{"avr", "--programmer", "usb", "read", "-o", "x.kcf"}, "Программатор: serial или isp", serial},
+        {{"avr", "--programmer", "serial", "read", "-o", "x.kcf"}, "Не указан ключ --port", serial},
+        {{"avr", "--programmer", "serial", "--port", "p", "--baud", "9600", "read", "-o", "x.kcf"},
+         "Скорость программатора: 19200 или 115200",
+         serial},
+        {{"avr", "--programmer", "serial", "--port", "p", "--tool", "t", "read", "-o", "x.kcf"},
+         "Ключ --tool применяется только с --programmer isp",
+         serial},
+        {{"avr", "--programmer", "isp", "--port", "p", "read", "-o", "x.kcf"},
+         "Ключ --port применяется только с --programmer serial",
+         "--programmer isp --tool PATH"},
+        {{"avr", "--programmer", "isp", "read", "-o", "x.kcf"},
+         "Не указан ключ --tool",
+         "--programmer isp --tool PATH"},
+        {{"avr", "--programmer", "serial", "--port", "p", "write", "a.kcf", "--like", "b.kcf"},
+         "Ключ --like здесь не применяется",
+         serial},
+        {{"avr", "--programmer", "serial", "--port", "p", "read"}, "Не указан ключ -o", serial},
+        {{"avr", "--programmer", "serial", "--port", "p", "erase"}, "Неизвестная команда avr erase", serial},
+        {{"firmware", "unpack"}, "Неизвестная команда firmware unpack", "firmware pack --chip"},
+        {{"firmware", "pack", "in.hex", "-o", "out"}, "Не указан ключ --chip", "firmware pack --chip"},
+        {{"firmware", "pack", "--chip", "m328", "in.hex", "-o", "out"},
+         "Микроконтроллер: m8, m168 или m328p",
+         "firmware pack --chip"},
+        {{"firmware", "pack", "--chip", "m8", "in.hex"}, "Не указан ключ -o", "firmware pack --chip"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const Outcome run = kavorctl(c.arguments);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_TRUE(run.err.startsWith(QString::fromUtf8(c.message) + "\nИспользование:\n")) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(c.usage)) << run.err.toStdString();
+        EXPECT_EQ(run.out, QString());
+    }
+    EXPECT_FALSE(QFile::exists(path("x.kcf")));
+}
+
+} // namespace
