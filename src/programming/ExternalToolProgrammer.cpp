@@ -4,7 +4,6 @@
 #include "platform/KavorError.h"
 #include "platform/OperationView.h"
 #include "platform/ProcessRunner.h"
-#include "platform/RegularFile.h"
 #include "platform/TempFile.h"
 #include "programming/ChipIdentification.h"
 #include "programming/EepromImage.h"
@@ -88,11 +87,12 @@ QByteArray ExternalToolProgrammer::loadToolFile(const QString& path, int attempt
 }
 
 void ExternalToolProgrammer::saveHexFile(const QString& path, const QStringList& lines) {
-    try {
-        WriteRegularFile(path, (lines.join(QLatin1String("\r\n")) + QLatin1String("\r\n")).toLatin1());
-    } catch (const KavorError& e) {
-        throw KavorError(QStringLiteral("Ошибка записи файла ") + path + u'\n' + e.text());
-    }
+    // A new file under a name nothing stands under (TempFile saw to that); a file the tool reads at once
+    // needs no flush to the disk.
+    const QByteArray text = (lines.join(QLatin1String("\r\n")) + QLatin1String("\r\n")).toLatin1();
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || file.write(text) != text.size() || !file.flush())
+        throw KavorError(QStringLiteral("Ошибка записи файла ") + path + u'\n' + file.errorString());
 }
 
 const KavorChip& ExternalToolProgrammer::identifyChip() {

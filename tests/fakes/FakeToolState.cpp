@@ -2,7 +2,6 @@
 
 #include <QDataStream>
 #include <QFile>
-#include <QSaveFile>
 
 #include <stdexcept>
 
@@ -31,14 +30,15 @@ EmulatedAvrChip load(const QString& path) {
 }
 
 void save(const QString& path, const EmulatedAvrChip& chip) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    // Written in place: one run at a time uses it, and it needs no flush to the disk.
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw std::runtime_error("cannot write the chip's state " + path.toStdString());
     QDataStream out(&file);
     out << chip.section() << chip.flash() << chip.eeprom();
     for (int i = 0; i < 4; ++i)
         out << chip.fuseByte(i);
-    if (out.status() != QDataStream::Ok || !file.commit())
+    if (out.status() != QDataStream::Ok || !file.flush())
         throw std::runtime_error("cannot write the chip's state " + path.toStdString());
 }
 
