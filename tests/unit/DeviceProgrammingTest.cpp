@@ -167,8 +167,30 @@ protected:
     TProgrParam m_param;
 };
 
-class WriteAndReadBack : public DeviceProgrammingOnEmulator,
-                         public ::testing::WithParamInterface<std::tuple<Kind, TChipType>> {};
+// A programmer kind and a chip, named "Avrdude_ATmega328P" in the test list.
+struct RoundTrip {
+    Kind kind;
+    TChipType chip;
+};
+
+std::string nameOf(const RoundTrip& r) {
+    const char* kinds[] = {"Serial", "Avrdude", "STK500", "Atprogram"};
+    return std::string(kinds[int(r.kind)]) + "_" + FindKavorChip(r.chip)->deviceName;
+}
+
+void PrintTo(const RoundTrip& r, std::ostream* os) {
+    *os << nameOf(r);
+}
+
+std::vector<RoundTrip> roundTrips(std::initializer_list<Kind> kinds, std::initializer_list<TChipType> chips) {
+    std::vector<RoundTrip> all;
+    for (const Kind kind : kinds)
+        for (const TChipType chip : chips)
+            all.push_back({kind, chip});
+    return all;
+}
+
+class WriteAndReadBack : public DeviceProgrammingOnEmulator, public ::testing::WithParamInterface<RoundTrip> {};
 
 // A device written twice, the second time over its own protection, then read back.
 TEST_P(WriteAndReadBack, LaysOutTheDeviceAndReadsTheSameConfiguration) {
@@ -289,32 +311,13 @@ TEST_P(WriteAndReadBack, LaysOutTheDeviceAndReadsTheSameConfiguration) {
         EXPECT_EQ(readBack.GetValue(line.code), expected.GetValue(line.code)) << line.code.toStdString();
 }
 
-std::string nameOf(Kind kind) {
-    switch (kind) {
-    case Kind::Serial:
-        return "Serial";
-    case Kind::Avrdude:
-        return "Avrdude";
-    case Kind::Stk500:
-        return "STK500";
-    case Kind::Atprogram:
-        return "Atprogram";
-    }
-    return {};
-}
-
-const auto chipAndKindName = [](const auto& info) {
-    return nameOf(std::get<0>(info.param)) + "_" + FindKavorChip(std::get<1>(info.param))->deviceName;
-};
-
 INSTANTIATE_TEST_SUITE_P(Chips, WriteAndReadBack,
-                         ::testing::Combine(::testing::Values(Kind::Serial, Kind::Stk500, Kind::Atprogram),
-                                            ::testing::Values(ctMEGA328P, ctMEGA168, ctMEGA8)),
-                         chipAndKindName);
+                         ::testing::ValuesIn(roundTrips({Kind::Serial, Kind::Stk500, Kind::Atprogram},
+                                                        {ctMEGA328P, ctMEGA168, ctMEGA8})),
+                         [](const auto& info) { return nameOf(info.param); });
 // avrdude, the real one, drives the programmer emulator as it would an AVR ISP MkII.
-INSTANTIATE_TEST_SUITE_P(Avrdude, WriteAndReadBack,
-                         ::testing::Combine(::testing::Values(Kind::Avrdude), ::testing::Values(ctMEGA328P)),
-                         chipAndKindName);
+INSTANTIATE_TEST_SUITE_P(Avrdude, WriteAndReadBack, ::testing::ValuesIn(roundTrips({Kind::Avrdude}, {ctMEGA328P})),
+                         [](const auto& info) { return nameOf(info.param); });
 
 struct RefusalCase {
     const char* name;
