@@ -10,6 +10,7 @@
 #include "mainwindow/TFmMACAddr.h"
 #include "mainwindow/TFmMain.h"
 #include "mainwindow/TSpeedForm.h"
+#include "platform/ProgramSettings.h"
 #include "platform/Registry.h"
 #include "programming/ui/TFmProgr.h"
 #include "usblink/ui/TFmUSBLink.h"
@@ -127,7 +128,11 @@ void setupPanel() {
         save(dialog, QStringLiteral("setup-kavor-loader"));
         window.CBTypeProgr->setCurrentIndex(1);
         window.CBTypeProgrCloseUp();
+        // The tool's name decides what the panel asks for besides it.
+        window.FNSTK->setFileName(ProgramSettings().STKPath);
         save(dialog, QStringLiteral("setup-kavor-tool"));
+        window.FNSTK->setFileName(QStringLiteral("C:\\Tools\\atprogram.exe"));
+        save(dialog, QStringLiteral("setup-kavor-atprogram"));
         window.CBTypeProgr->setCurrentIndex(0);
         window.CBTypeProgrCloseUp();
         window.PGSetup->setCurrentWidget(window.TSMain);

@@ -12,6 +12,7 @@
 #include "platform/ProgramSettings.h"
 #include "platform/Prompter.h"
 #include "platform/Registry.h"
+#include "programming/ToolFlavour.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -236,6 +237,8 @@ void TFmMain::createSetupPanel() {
     CBUSBPort->addItems(ProgramSettings::DevicePortNames());
     FNSTK->setFilter({QStringLiteral("Исполняемые файлы (*.exe)=*.exe"), QStringLiteral("Все файлы (*.*)=*.*")});
     connect(CBTypeProgr, &QComboBox::activated, this, &TFmMain::CBTypeProgrCloseUp);
+    // The tool's name decides whether avrdude's options are asked for.
+    connect(FNSTK->Edit(), &QLineEdit::textChanged, this, &TFmMain::CBTypeProgrCloseUp);
     connect(BtOK, &QPushButton::clicked, this, &TFmMain::BtOKClick);
 }
 
@@ -286,6 +289,7 @@ void TFmMain::loadSettingsIntoControls() {
     FNSTK->setFileName(s.STKPath);
     RGTypeDvc->SetItemIndex(s.TypeDvc);
     CBUSBPort->setCurrentIndex(s.USBPort);
+    EdAvrdudeArgs->setText(s.AvrdudeArgs);
 }
 
 void TFmMain::saveSettingsFromControls() const {
@@ -299,6 +303,7 @@ void TFmMain::saveSettingsFromControls() const {
     s.ProgrSpeed = EdSpeed->text();
     s.TypeDvc = RGTypeDvc->ItemIndex();
     s.USBPort = CBUSBPort->currentIndex();
+    s.AvrdudeArgs = EdAvrdudeArgs->text();
     s.write();
 }
 
@@ -426,10 +431,15 @@ void TFmMain::ActWriteExecute() {
 
 void TFmMain::CBTypeProgrCloseUp() {
     const bool loader = CBTypeProgr->currentIndex() == 0;
+    const bool avrdude = !loader && ToolFlavourOf(FNSTK->FileName()) == ToolFlavour::Avrdude;
     CBPort->setVisible(loader);
     CBBaudrate->setVisible(loader);
     FNSTK->setVisible(!loader);
-    EdSpeed->setVisible(!loader);
+    // avrdude takes its bit clock among its options; the clock edit is the designed tools'.
+    EdSpeed->setVisible(!loader && !avrdude);
+    Label13->setVisible(!avrdude);
+    LbAvrdudeArgs->setVisible(avrdude);
+    EdAvrdudeArgs->setVisible(avrdude);
     LbPort->setText(loader ? QStringLiteral("Порт:") : QStringLiteral("Программа:"));
 }
 
@@ -440,7 +450,7 @@ void TFmMain::ActSetupExecute() {
 }
 
 void TFmMain::BtOKClick() {
-    if (CBTypeProgr->currentIndex() != 0 && !ProgramSettings::IsKnownProgrammingTool(FNSTK->FileName())) {
+    if (CBTypeProgr->currentIndex() != 0 && !ToolFlavourOf(FNSTK->FileName())) {
         // The field to put right is in sight behind the message and takes the keys after it.
         PGSetup->setCurrentWidget(TSKavor);
         m_prompter.showError(QStringLiteral("Неизвестная программа для программирования"));

@@ -30,6 +30,7 @@ TProgrParam TFmMain::programmerSettings() const {
     param.Port = CBPort->currentText();
     param.STKPath = FNSTK->FileName();
     param.Speed = EdSpeed->text().trimmed();
+    param.AvrdudeArgs = EdAvrdudeArgs->text();
     param.Baud115200 = CBBaudrate->currentIndex() != 0;
     param.Verify = CBVerify->isChecked();
     param.Protect = CBProtect->isChecked();

@@ -2,8 +2,6 @@
 
 #include "platform/Registry.h"
 
-#include <algorithm>
-
 ProgramSettings ProgramSettings::read() {
     ProgramSettings s;
     s.TypeProgr = RegReadInt(QStringLiteral("TypeProgr"), s.TypeProgr);
@@ -16,6 +14,7 @@ ProgramSettings ProgramSettings::read() {
     const int typeDvc = RegReadInt(QStringLiteral("TypeDvc"), s.TypeDvc);
     s.TypeDvc = typeDvc == 0 ? 0 : 1;
     s.USBPort = RegReadInt(QStringLiteral("USBPort"), s.USBPort);
+    s.AvrdudeArgs = RegReadStr(QStringLiteral("AvrdudeArgs"), s.AvrdudeArgs);
     return s;
 }
 
@@ -29,6 +28,7 @@ void ProgramSettings::write() const {
     RegWriteStr(QStringLiteral("ProgrSpeed"), ProgrSpeed);
     RegWriteInt(QStringLiteral("TypeDvc"), TypeDvc);
     RegWriteInt(QStringLiteral("USBPort"), USBPort);
+    RegWriteStr(QStringLiteral("AvrdudeArgs"), AvrdudeArgs);
 }
 
 QStringList ProgramSettings::ProgrammerPortNames() {
@@ -46,11 +46,4 @@ QStringList ProgramSettings::ProgrammerPortNames() {
 
 QStringList ProgramSettings::DevicePortNames() {
     return QStringList{QStringLiteral("Авто")} + ProgrammerPortNames();
-}
-
-bool ProgramSettings::IsKnownProgrammingTool(const QString& path) {
-    // Stored paths may come from Windows, so "\" separates folders on every platform.
-    const qsizetype cut = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
-    const QString name = path.mid(cut + 1).toUpper();
-    return name == QLatin1String("STK500.EXE") || name == QLatin1String("ATPROGRAM.EXE");
 }

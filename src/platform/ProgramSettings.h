@@ -13,14 +13,21 @@ struct ProgramSettings {
     QString ProgrSpeed = QStringLiteral("2mhz");
     bool Verify = true;
     bool Protect = true;
+#ifdef Q_OS_WIN
     QString STKPath = QStringLiteral("C:\\Program Files (x86)\\Atmel\\AVR Tools\\STK500\\STK500.exe");
+#else
+    // The designed tools exist for Windows only; elsewhere avrdude drives the programmer.
+    QString STKPath = QStringLiteral("/usr/bin/avrdude");
+#endif
     int TypeDvc = 1; // 0 "Kavor", 1 "Kavor-II"
     int USBPort = 0; // into DevicePortNames(), 0 "Авто"
+    // avrdude's programmer and port options, a bit clock among them when wanted.
+    QString AvrdudeArgs = QStringLiteral("-c avrispmkii -P usb");
 
     // Reads every value in the order of the fields. A stored generation outside 0..1 is taken as
     // "Kavor-II", so the store and the configuration never see another device type.
     static ProgramSettings read();
-    // Writes every value, in the order the setup panel has always written them.
+    // Writes every value, in the order the setup panel has always written them, AvrdudeArgs last.
     void write() const;
 
     // Ports of the serial programmer: "COM1" … "COM20" on Windows; elsewhere the USB-serial and USB CDC
@@ -28,6 +35,4 @@ struct ProgramSettings {
     static QStringList ProgrammerPortNames();
     // "Авто" (search every port), then the programmer's port names.
     static QStringList DevicePortNames();
-    // True when the file name part of `path` (either separator) is STK500.EXE or ATPROGRAM.EXE in any case.
-    static bool IsKnownProgrammingTool(const QString& path);
 };

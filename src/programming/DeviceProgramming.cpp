@@ -34,8 +34,10 @@ private:
 
 } // namespace
 
-DeviceProgramming::DeviceProgramming(OperationView& view, Prompter& prompter, FirmwareSource firmware)
-    : m_view(view), m_prompter(prompter), m_firmware(firmware ? std::move(firmware) : FirmwareSource(LoadFirmware)) {}
+DeviceProgramming::DeviceProgramming(OperationView& view, Prompter& prompter, FirmwareSource firmware,
+                                     ProgrammerSource programmer)
+    : m_view(view), m_prompter(prompter), m_firmware(firmware ? std::move(firmware) : FirmwareSource(LoadFirmware)),
+      m_programmer(programmer ? std::move(programmer) : ProgrammerSource(CreateProgrammer)) {}
 
 TChipType DeviceProgramming::DetectedChip() {
     return g_detectedChip;
@@ -47,7 +49,7 @@ bool DeviceProgramming::run(const TProgrParam& param, const std::function<void(P
     const ShownWhileAlive shown(m_view);
     try {
         // The programmer lives inside the try, so that its port is closed before an error is shown.
-        const std::unique_ptr<Programmer> programmer = CreateProgrammer(param, m_view);
+        const std::unique_ptr<Programmer> programmer = m_programmer(param, m_view);
         steps(*programmer, DetectChip(*programmer));
         return true;
     } catch (const KavorError& e) {

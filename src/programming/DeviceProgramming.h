@@ -6,6 +6,7 @@
 #include <QtGlobal>
 
 #include <functional>
+#include <memory>
 
 class OperationView;
 class Programmer;
@@ -21,9 +22,13 @@ class DeviceProgramming {
 public:
     // The flash image to write for a chip, as Intel HEX lines.
     using FirmwareSource = std::function<QStringList(const KavorChip&)>;
+    // The programmer an operation works through.
+    using ProgrammerSource = std::function<std::unique_ptr<Programmer>(const TProgrParam&, OperationView&)>;
 
-    // The firmware written is the chip's image among the resources unless `firmware` says otherwise.
-    DeviceProgramming(OperationView& view, Prompter& prompter, FirmwareSource firmware = {});
+    // The firmware written is the chip's image among the resources unless `firmware` says otherwise; the
+    // programmer is the kind the settings choose (CreateProgrammer) unless `programmer` says otherwise.
+    DeviceProgramming(OperationView& view, Prompter& prompter, FirmwareSource firmware = {},
+                      ProgrammerSource programmer = {});
 
     // Fills the blocks, the format-version byte and the SIM-programming byte from the device, after asking
     // whether the chip may be erased. The caller passes zeroed buffers; bytes the device's layout does not
@@ -51,4 +56,5 @@ private:
     OperationView& m_view;
     Prompter& m_prompter;
     FirmwareSource m_firmware;
+    ProgrammerSource m_programmer;
 };

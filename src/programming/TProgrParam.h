@@ -10,8 +10,11 @@ struct TProgrParam {
     QString Port;
     // The external tool's full path; its file name chooses the tool.
     QString STKPath;
-    // The ISP clock handed to the external tool ("2mhz"); empty for none.
+    // The ISP clock handed to atprogram ("2mhz"); empty for none.
     QString Speed;
+    // The options that tell avrdude its programmer and port ("-c avrispmkii -P usb"), a bit clock among them
+    // when wanted; used when STKPath names avrdude.
+    QString AvrdudeArgs;
     // The serial programmer's line speed: 115200 baud when set, 19200 otherwise.
     bool Baud115200 = true;
     // Read every memory back after writing it.

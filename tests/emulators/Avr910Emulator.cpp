@@ -66,6 +66,8 @@ Avr910Emulator::Avr910Emulator(const Avr910Options& options) : m_chip(options.ch
             ok = ok && m_hangupCount > 0;
         } else if (kind == QLatin1String("hangup"))
             m_hangupAfter = value.toLongLong(&ok);
+        else if (kind == QLatin1String("notarget") && value.isEmpty())
+            m_noTarget = true;
         else
             ok = false;
         if (!ok || m_hangupAfter < -1)
@@ -217,7 +219,8 @@ QByteArray Avr910Emulator::execute(const QByteArray& command, bool& silent) {
         answer = QByteArray("\x74\x00", 2);
         break;
     case 's': {
-        const QByteArray signature = m_chip.signature();
+        // Without a chip the data line stays high.
+        const QByteArray signature = m_noTarget ? QByteArray(3, char(0xFF)) : m_chip.signature();
         answer.append(signature[2]).append(signature[1]).append(signature[0]);
         break;
     }

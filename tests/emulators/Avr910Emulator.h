@@ -23,7 +23,8 @@ struct Avr910Options {
     int latencyUs = 0;
     // "silent[=LETTERS]": no reply to those command letters (all without letters); "notcr[=LETTERS]":
     // the acknowledgement is "?" instead of CR; "hangup=N": the line drops after N received bytes;
-    // "hangup=LETTER:N": the line drops when the N-th command with that letter arrives, unanswered.
+    // "hangup=LETTER:N": the line drops when the N-th command with that letter arrives, unanswered;
+    // "notarget": the programmer answers, but no chip behind it does: its signature reads FF FF FF.
     QStringList faults;
     // Plays the device firmware's first start, which stores its format version (ten times the firmware
     // version) at EEPROM address 250 where the configurator left 0: done when programming mode is left
@@ -75,6 +76,7 @@ private:
     QSet<char> m_notCr;
     bool m_allSilent = false;
     bool m_allNotCr = false;
+    bool m_noTarget = false;
     qint64 m_hangupAfter = -1;
     qint64 m_received = 0;
     char m_hangupLetter = 0;

@@ -1,6 +1,7 @@
 #include "EmulatedAvrChip.h"
 
 #include "avrloader/IniStore.h"
+#include "avrloader/TAVRLoader.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -42,6 +43,11 @@ EmulatedAvrChip::EmulatedAvrChip(const QString& chipName) : m_section(sectionOf(
     m_lb1 = table.readInteger(m_section, QStringLiteral("LB1"), -1);
     m_lb2 = table.readInteger(m_section, QStringLiteral("LB2"), -1);
     m_eesave = table.readInteger(m_section, QStringLiteral("EESAVE"), -1);
+    for (int item = 0; item < fEND; ++item) {
+        const int position = table.readInteger(m_section, TAVRLoader::GetFuseName(TFuseItem(item)), -1);
+        if (position >= 0 && ((position >> 4) & 3) == 2)
+            m_missingExtendedBits &= quint8(~(1 << (position & 7)));
+    }
 }
 
 void EmulatedAvrChip::setFuseByte(int index, quint8 value) {
@@ -154,7 +160,7 @@ quint8 EmulatedAvrChip::instruction(quint8 b0, quint8 b1, quint8 b2, quint8 b3) 
     if (b0 == 0x58 && b1 == 0x08)
         return m_fuses[1];
     if (b0 == 0x50 && b1 == 0x08)
-        return m_fuses[2];
+        return fuseByte(2);
     if (b0 == 0x58 && b1 == 0x00)
         return m_fuses[3];
     if (b0 == 0x30)

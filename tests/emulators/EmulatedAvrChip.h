@@ -18,9 +18,11 @@ public:
     int pageSize() const { return m_pageSize; }
 
     QByteArray& flash() { return m_flash; }
+    const QByteArray& flash() const { return m_flash; }
     QByteArray& eeprom() { return m_eeprom; }
-    // Fuse low, fuse high, extended fuse, lock.
-    quint8 fuseByte(int index) const { return m_fuses[index]; }
+    const QByteArray& eeprom() const { return m_eeprom; }
+    // Fuse low, fuse high, extended fuse, lock. Bits of the extended fuse byte the chip does not have read as 1.
+    quint8 fuseByte(int index) const { return index == 2 ? m_fuses[2] | m_missingExtendedBits : m_fuses[index]; }
     void setFuseByte(int index, quint8 value);
 
     // The signature, byte 0 first.
@@ -55,6 +57,8 @@ private:
     QByteArray m_pageBuffer;
     QByteArray m_signature;
     quint8 m_fuses[4] = {0xFF, 0xFF, 0xFF, 0xFF};
+    // The table names every bit the extended fuse byte has (it leaves out only SPIEN, of the high byte).
+    quint8 m_missingExtendedBits = 0xFF;
     int m_pageSize = 0;
     int m_address = 0;
     int m_lb1 = -1;

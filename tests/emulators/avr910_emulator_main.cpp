@@ -47,7 +47,8 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption fault(
         QStringLiteral("fault"),
         QStringLiteral(
-            "silent[=LETTERS], notcr[=LETTERS], hangup=N (bytes) or hangup=LETTER:N (commands); repeatable."),
+            "silent[=LETTERS], notcr[=LETTERS], hangup=N (bytes), hangup=LETTER:N (commands) or notarget (no chip "
+            "answers); repeatable."),
         QStringLiteral("fault"));
     const QCommandLineOption firmwareVersion(
         QStringLiteral("firmware-version"),

@@ -17,6 +17,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -46,6 +47,14 @@ private:
         fm.CBBaudrate->setCurrentIndex(1);
         fm.CBPort->addItem(path);
         fm.CBPort->setCurrentIndex(fm.CBPort->count() - 1);
+    }
+    // avrdude and its options as a person types them into the setup panel; verification left to the other
+    // tests, as it adds seconds of reading.
+    static void useAvrdude(TFmMain& fm, const QString& port) {
+        fm.CBTypeProgr->setCurrentIndex(1);
+        fm.FNSTK->setFileName(QStandardPaths::findExecutable(QStringLiteral("avrdude")));
+        fm.EdAvrdudeArgs->setText(QStringLiteral("-c avr910 -P ") + port + QStringLiteral(" -x devcode=0x74"));
+        fm.CBVerify->setChecked(false);
     }
     // What every chip's checks ask for: fixed phones, no Kolvet.
     static void makeWritable(TFmMain& fm) {
@@ -85,11 +94,15 @@ void TestFirstGeneration::writeThenRead_data() {
     QTest::addColumn<QString>("version");
     QTest::addColumn<QString>("chipName");
     QTest::addColumn<bool>("protect");
+    QTest::addColumn<bool>("avrdude");
     QTest::newRow("ATmega328P") << "m328p" << 41 << "Версия 4.1"
-                                << "Mega328P" << true;
+                                << "Mega328P" << true << false;
     // An ATmega8 is read without an erase: its lock bits would hide the EEPROM.
     QTest::newRow("ATmega8") << "m8" << 0 << "Неизвестная версия"
-                             << "Mega8" << false;
+                             << "Mega8" << false << false;
+    // The AVR ISP MkII as avrdude drives it, the emulated programmer standing in.
+    QTest::newRow("ATmega328P through avrdude") << "m328p" << 41 << "Версия 4.1"
+                                                << "Mega328P" << true << true;
 }
 
 void TestFirstGeneration::writeThenRead() {
@@ -98,6 +111,7 @@ void TestFirstGeneration::writeThenRead() {
     QFETCH(QString, version);
     QFETCH(QString, chipName);
     QFETCH(bool, protect);
+    QFETCH(bool, avrdude);
     Avr910Options options;
     options.chip = chip;
     options.firmwareVersion = firmwareVersion;
@@ -105,7 +119,10 @@ void TestFirstGeneration::writeThenRead() {
     RecordingPrompter prompter;
     TFmMain fm(prompter, m_files, m_folder.path());
     fm.show();
-    usePort(fm, emulator.portPath());
+    if (avrdude)
+        useAvrdude(fm, emulator.portPath());
+    else
+        usePort(fm, emulator.portPath());
     fm.CBProtect->setChecked(protect);
     makeWritable(fm);
     fm.SetModified(true);

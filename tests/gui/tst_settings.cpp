@@ -83,9 +83,14 @@ void TestSettings::defaultsWithNoStoredSettings() {
     QCOMPARE(s.ProgrSpeed, QStringLiteral("2mhz"));
     QCOMPARE(s.Verify, true);
     QCOMPARE(s.Protect, true);
+#ifdef Q_OS_WIN
     QCOMPARE(s.STKPath, QStringLiteral("C:\\Program Files (x86)\\Atmel\\AVR Tools\\STK500\\STK500.exe"));
+#else
+    QCOMPARE(s.STKPath, QStringLiteral("/usr/bin/avrdude"));
+#endif
     QCOMPARE(s.TypeDvc, 1);
     QCOMPARE(s.USBPort, 0);
+    QCOMPARE(s.AvrdudeArgs, QStringLiteral("-c avrispmkii -P usb"));
 
     RecordingPrompter prompter;
     TFmMain fm(prompter, m_files, m_folder.path());
@@ -98,8 +103,10 @@ void TestSettings::defaultsWithNoStoredSettings() {
     QCOMPARE(fm.CBProtect->isChecked(), true);
     QCOMPARE(fm.RGTypeDvc->ItemIndex(), 1);
     QCOMPARE(fm.CBUSBPort->currentText(), QStringLiteral("Авто"));
+    QCOMPARE(fm.EdAvrdudeArgs->text(), s.AvrdudeArgs);
     QCOMPARE(fm.FNSTK->isHidden(), true);
     QCOMPARE(fm.EdSpeed->isHidden(), true);
+    QCOMPARE(fm.EdAvrdudeArgs->isHidden(), true);
     QCOMPARE(fm.PGSetup->currentWidget(), fm.TSKavor);
     QCOMPARE(prompter.texts(), QStringList());
 }
@@ -115,6 +122,7 @@ void TestSettings::storedSettingsReachTheControls() {
     stored.STKPath = QStringLiteral("/opt/tools/atprogram.exe");
     stored.TypeDvc = 0;
     stored.USBPort = 5;
+    stored.AvrdudeArgs = QStringLiteral(" -c avr910 -P /dev/ttyUSB2 ");
     stored.write();
 
     RecordingPrompter prompter;
@@ -128,6 +136,7 @@ void TestSettings::storedSettingsReachTheControls() {
     QCOMPARE(fm.FNSTK->FileName(), QStringLiteral("/opt/tools/atprogram.exe"));
     QCOMPARE(fm.RGTypeDvc->ItemIndex(), 0);
     QCOMPARE(fm.CBUSBPort->currentIndex(), 5);
+    QCOMPARE(fm.EdAvrdudeArgs->text(), QStringLiteral(" -c avr910 -P /dev/ttyUSB2 "));
     QCOMPARE(fm.Config.DeviceType(), 0);
 
     // Any non-zero stored flag ticks its box.
@@ -172,23 +181,32 @@ void TestSettings::storedIndexOutsideAListLeavesNoSelection() {
 void TestSettings::programmerTypeArrangesThePanel() {
     RecordingPrompter prompter;
     TFmMain fm(prompter, m_files, m_folder.path());
+    struct Shown {
+        bool port, baudrate, tool, speed, speedLabel, avrdudeArgs;
+        bool operator==(const Shown&) const = default;
+    };
+    const auto shown = [&fm] {
+        return Shown{!fm.CBPort->isHidden(),  !fm.CBBaudrate->isHidden(), !fm.FNSTK->isHidden(),
+                     !fm.EdSpeed->isHidden(), !fm.Label13->isHidden(),    !fm.EdAvrdudeArgs->isHidden()};
+    };
     fm.CBTypeProgr->setCurrentIndex(1);
+    fm.FNSTK->setFileName(QStringLiteral("C:\\Tools\\atprogram.exe"));
     fm.CBTypeProgrCloseUp();
     QCOMPARE(fm.LbPort->text(), QStringLiteral("Программа:"));
-    QCOMPARE(fm.FNSTK->isHidden(), false);
-    QCOMPARE(fm.EdSpeed->isHidden(), false);
-    QCOMPARE(fm.CBPort->isHidden(), true);
-    QCOMPARE(fm.CBBaudrate->isHidden(), true);
-    QCOMPARE(fm.Label13->isHidden(), false);
     QCOMPARE(fm.Label13->text(), QStringLiteral("Скорость: "));
+    QVERIFY(shown() == (Shown{false, false, true, true, true, false}));
+
+    // avrdude takes its bit clock among its options, asked for as the tool's name is typed.
+    fm.FNSTK->Edit()->clear();
+    QTest::keyClicks(fm.FNSTK->Edit(), QStringLiteral("/usr/bin/AVRDUDE"));
+    QVERIFY(shown() == (Shown{false, false, true, false, false, true}));
+    QCOMPARE(fm.LbAvrdudeArgs->isHidden(), false);
 
     fm.CBTypeProgr->setCurrentIndex(0);
     fm.CBTypeProgrCloseUp();
     QCOMPARE(fm.LbPort->text(), QStringLiteral("Порт:"));
-    QCOMPARE(fm.FNSTK->isHidden(), true);
-    QCOMPARE(fm.EdSpeed->isHidden(), true);
-    QCOMPARE(fm.CBPort->isHidden(), false);
-    QCOMPARE(fm.CBBaudrate->isHidden(), false);
+    QVERIFY(shown() == (Shown{true, true, false, false, true, false}));
+    QCOMPARE(fm.LbAvrdudeArgs->isHidden(), true);
 }
 
 void TestSettings::okChecksTheToolName_data() {
@@ -202,11 +220,13 @@ void TestSettings::okChecksTheToolName_data() {
                                          << true;
     QTest::newRow("atprogram mixed case, Linux path") << 1 << QStringLiteral("/opt/atmel/AtProgram.Exe") << true;
     QTest::newRow("bare name") << 1 << QStringLiteral("atprogram.exe") << true;
-    QTest::newRow("avrdude") << 1 << QStringLiteral("/usr/bin/avrdude.exe") << false;
+    QTest::newRow("avrdude") << 1 << QStringLiteral("/usr/bin/avrdude") << true;
+    QTest::newRow("avrdude.exe mixed case") << 1 << QStringLiteral("C:\\WinAVR\\bin\\AvrDude.EXE") << true;
+    QTest::newRow("another programming tool") << 1 << QStringLiteral("/usr/bin/uisp") << false;
     QTest::newRow("stk500 without extension") << 1 << QStringLiteral("/usr/bin/stk500") << false;
     QTest::newRow("folder named stk500.exe") << 1 << QStringLiteral("/stk500.exe/tool.exe") << false;
     QTest::newRow("empty") << 1 << QString() << false;
-    QTest::newRow("AVR Loader takes any path") << 0 << QStringLiteral("/usr/bin/avrdude.exe") << true;
+    QTest::newRow("AVR Loader takes any path") << 0 << QStringLiteral("/usr/bin/uisp") << true;
 }
 
 void TestSettings::okChecksTheToolName() {
@@ -232,7 +252,7 @@ void TestSettings::refusedToolKeepsThePanelOpen() {
     RecordingPrompter prompter;
     TFmMain fm(prompter, m_files, m_folder.path());
     fm.CBTypeProgr->setCurrentIndex(1);
-    fm.FNSTK->setFileName(QStringLiteral("/usr/bin/avrdude.exe"));
+    fm.FNSTK->setFileName(QStringLiteral("/usr/bin/uisp"));
     bool openAfterRefusal = false;
     QWidget* pageAfterRefusal = nullptr;
     QWidget* focusAfterRefusal = nullptr;
@@ -310,6 +330,7 @@ void TestSettings::frameCloseWritesSettingsButDoesNotSwitch() {
         fm.CBVerify->setChecked(false);
         fm.EdSpeed->setText(QStringLiteral(" 1mhz "));
         fm.CBUSBPort->setCurrentIndex(2);
+        fm.EdAvrdudeArgs->setText(QStringLiteral("-c avrispmkii -P usb -B 8"));
         QApplication::activeModalWidget()->close();
     });
     fm.ActSetupExecute();
@@ -323,6 +344,7 @@ void TestSettings::frameCloseWritesSettingsButDoesNotSwitch() {
     QCOMPARE(RegReadInt(QStringLiteral("Protect"), -1), 1);
     QCOMPARE(RegReadStr(QStringLiteral("ProgrSpeed"), QString()), QStringLiteral(" 1mhz "));
     QCOMPARE(RegReadInt(QStringLiteral("USBPort"), -1), 2);
+    QCOMPARE(RegReadStr(QStringLiteral("AvrdudeArgs"), QString()), QStringLiteral("-c avrispmkii -P usb -B 8"));
     QCOMPARE(RegReadInt(QStringLiteral("TypeProgr"), -1), 0);
     QCOMPARE(RegReadStr(QStringLiteral("STKPath"), QString()), ProgramSettings().STKPath);
 

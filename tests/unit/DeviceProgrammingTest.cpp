@@ -10,6 +10,7 @@
 #include "platform/KavorError.h"
 
 #include "Avr910Emulator.h"
+#include "FakeToolState.h"
 #include "QtPrinters.h"
 #include "RecordingOperationView.h"
 #include "RecordingPrompter.h"
@@ -19,10 +20,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -31,6 +35,9 @@ const QStringList SignatureReadOnly = {"T 67", "P", "B 00", "x", "s", "L", "y"};
 const QStringList WriteSteps = {
     "Определяю тип кристалла...", "Стираю...",        "Читаю EEPROM...",       "Запись Flash...",
     "Верификация Flash...",       "Запись EEPROM...", "Верификация EEPROM...", "Запись Fuse..."};
+// The tools erase and verify inside their own commands.
+const QStringList ToolWriteSteps = {"Определяю тип кристалла...", "Читаю EEPROM...", "Запись Flash...",
+                                    "Запись EEPROM...", "Запись Fuse..."};
 // SPIEN cannot be changed through serial programming and the chip description table has no place for it,
 // so it stays as the chip left the factory: programmed.
 constexpr quint8 SpienBit = 0x20;
@@ -80,14 +87,37 @@ TConfig writableConfiguration() {
     return config;
 }
 
+// How the chip is reached: the serial programmer, or the AVR ISP MkII through avrdude (both the programmer
+// emulator on a pseudo-terminal) or through the fake STK500 and atprogram (a chip kept in a state file).
+enum class Kind { Serial, Avrdude, Stk500, Atprogram };
+
 class DeviceProgrammingOnEmulator : public ::testing::Test {
 protected:
-    void start(const QString& chip, const QStringList& faults = {}) {
+    void TearDown() override { qunsetenv("KAVOR_FAKE_TOOL_STATE"); }
+
+    void start(const QString& chip, const QStringList& faults = {}, Kind kind = Kind::Serial) {
+        m_kind = kind;
+        if (kind == Kind::Stk500 || kind == Kind::Atprogram) {
+            ASSERT_TRUE(m_dir.isValid());
+            m_state = m_dir.filePath(QStringLiteral("chip"));
+            FakeToolState::save(m_state, EmulatedAvrChip(chip));
+            qputenv("KAVOR_FAKE_TOOL_STATE", QFile::encodeName(m_state));
+            m_param.TypeProgr = 1;
+            m_param.STKPath = QString::fromUtf8(kind == Kind::Stk500 ? FAKE_STK500_PATH : FAKE_ATPROGRAM_PATH);
+            return;
+        }
         Avr910Options options;
         options.chip = chip;
         options.faults = faults;
         m_emulator = std::make_unique<Avr910Emulator>(options);
         m_param.Port = m_emulator->portPath();
+        if (kind == Kind::Avrdude) {
+            m_param.TypeProgr = 1;
+            m_param.STKPath = QStandardPaths::findExecutable(QStringLiteral("avrdude"));
+            ASSERT_FALSE(m_param.STKPath.isEmpty()) << "avrdude is missing; scripts/test installs it";
+            m_param.AvrdudeArgs =
+                QStringLiteral("-c avr910 -P ") + m_emulator->portPath() + QStringLiteral(" -x devcode=0x74");
+        }
     }
 
     bool write(const TConfig& config, Blocks& b) {
@@ -101,7 +131,26 @@ protected:
         return programming.ReadDevice(m_param, b.main.data(), b.ext.data(), b.version, b.sim);
     }
 
-    template <typename Use> auto onChip(Use use) { return m_emulator->withChip(use); }
+    // Runs `use` on the chip, between two runs of the fake tools or while the emulator cannot touch it.
+    template <typename Use> auto onChip(Use use) {
+        if (m_emulator)
+            return m_emulator->withChip(use);
+        EmulatedAvrChip chip = FakeToolState::load(m_state);
+        if constexpr (std::is_void_v<decltype(use(chip))>) {
+            use(chip);
+            FakeToolState::save(m_state, chip);
+        } else {
+            auto result = use(chip);
+            FakeToolState::save(m_state, chip);
+            return result;
+        }
+    }
+    // Chip erases the emulated programmer was asked for; the tools' erases show only in what they leave.
+    int erases() const { return int(m_emulator->commandLog().count(QStringLiteral("e"))); }
+    void clearCommandLog() {
+        if (m_emulator)
+            m_emulator->clearCommandLog();
+    }
     QByteArray eeprom() {
         return onChip([](EmulatedAvrChip& c) { return c.eeprom(); });
     }
@@ -109,19 +158,47 @@ protected:
         return onChip([](EmulatedAvrChip& c) { return c.flash(); });
     }
 
+    Kind m_kind = Kind::Serial;
     std::unique_ptr<Avr910Emulator> m_emulator;
+    QTemporaryDir m_dir;
+    QString m_state;
     RecordingOperationView m_view;
     RecordingPrompter m_prompter;
     TProgrParam m_param;
 };
 
-class WriteAndReadBack : public DeviceProgrammingOnEmulator, public ::testing::WithParamInterface<TChipType> {};
+// A programmer kind and a chip, named "Avrdude_ATmega328P" in the test list.
+struct RoundTrip {
+    Kind kind;
+    TChipType chip;
+};
+
+std::string nameOf(const RoundTrip& r) {
+    const char* kinds[] = {"Serial", "Avrdude", "STK500", "Atprogram"};
+    return std::string(kinds[int(r.kind)]) + "_" + FindKavorChip(r.chip)->deviceName;
+}
+
+void PrintTo(const RoundTrip& r, std::ostream* os) {
+    *os << nameOf(r);
+}
+
+std::vector<RoundTrip> roundTrips(std::initializer_list<Kind> kinds, std::initializer_list<TChipType> chips) {
+    std::vector<RoundTrip> all;
+    for (const Kind kind : kinds)
+        for (const TChipType chip : chips)
+            all.push_back({kind, chip});
+    return all;
+}
+
+class WriteAndReadBack : public DeviceProgrammingOnEmulator, public ::testing::WithParamInterface<RoundTrip> {};
 
 // A device written twice, the second time over its own protection, then read back.
 TEST_P(WriteAndReadBack, LaysOutTheDeviceAndReadsTheSameConfiguration) {
-    const KavorChip& chip = *FindKavorChip(GetParam());
+    const auto [kind, type] = GetParam();
+    const KavorChip& chip = *FindKavorChip(type);
     const bool hasExtension = chip.type != ctMEGA8;
-    start(TAVRLoader::GetSectionName(chip.type));
+    const bool serial = kind == Kind::Serial;
+    start(TAVRLoader::GetSectionName(chip.type), {}, kind);
     const QByteArray imsi = QByteArrayLiteral("250991234567890").leftJustified(28, '\0');
     // The device was configured before and holds its SIM card's IMSI.
     onChip([&](EmulatedAvrChip& c) {
@@ -141,7 +218,7 @@ TEST_P(WriteAndReadBack, LaysOutTheDeviceAndReadsTheSameConfiguration) {
     for (const bool first : {true, false}) {
         SCOPED_TRACE(first ? "first write" : "second write, over the protection");
         m_view = RecordingOperationView();
-        m_emulator->clearCommandLog();
+        clearCommandLog();
         m_param.NewSIM = first;
         m_param.Protect = first;
         Blocks b;
@@ -149,16 +226,25 @@ TEST_P(WriteAndReadBack, LaysOutTheDeviceAndReadsTheSameConfiguration) {
         EXPECT_EQ(m_prompter.messages.size(), 0);
         EXPECT_EQ(m_prompter.questions.size(), 0);
         EXPECT_EQ(DeviceProgramming::DetectedChip(), chip.type);
-        EXPECT_EQ(m_view.steps, WriteSteps);
+        EXPECT_EQ(m_view.steps, serial ? WriteSteps : ToolWriteSteps);
         EXPECT_EQ(m_view.timesShown, 1);
         EXPECT_FALSE(m_view.shown);
         EXPECT_FALSE(m_view.progressVisible);
         EXPECT_GT(m_view.keepAliveCalls, 0);
-        // The last progress shown: the EEPROM read back for verification.
-        EXPECT_EQ(m_view.progressMaximum, chip.eepromSize);
-        EXPECT_EQ(m_view.progressPosition, chip.eepromSize);
-        // One erase: while reading on the ATmega168 and ATmega328P, before the flash on the ATmega8.
-        EXPECT_EQ(m_emulator->commandLog().count("e"), 1);
+        if (serial) {
+            // The last progress shown: the EEPROM read back for verification.
+            EXPECT_EQ(m_view.progressMaximum, chip.eepromSize);
+            EXPECT_EQ(m_view.progressPosition, chip.eepromSize);
+            // One erase: while reading on the ATmega168 and ATmega328P, before the flash on the ATmega8.
+            EXPECT_EQ(erases(), 1);
+        } else {
+            // The tools show no progress.
+            EXPECT_EQ(m_view.progressCalls, 0);
+        }
+        if (kind == Kind::Avrdude) {
+            // Erased for reading, and again before the flash.
+            EXPECT_EQ(erases(), 2);
+        }
 
         const QByteArray memory = eeprom();
         EXPECT_EQ(b.main[76], BlockChecksum(b.main.data(), b.main.data() + 76));
@@ -179,24 +265,30 @@ TEST_P(WriteAndReadBack, LaysOutTheDeviceAndReadsTheSameConfiguration) {
         const std::vector<quint8> fuses = onChip([](EmulatedAvrChip& c) {
             return std::vector<quint8>{c.fuseByte(0), c.fuseByte(1), c.fuseByte(2), c.fuseByte(3)};
         });
-        EXPECT_EQ(fuses, std::vector<quint8>({chip.lowFuse, quint8(chip.highFuse | SpienBit), chip.extendedFuse,
-                                              first ? ProtectedLockByte : quint8(0xFF)}));
+        // The tools write the fuse bytes as they are, SPIEN with them.
+        const quint8 highFuse = serial ? quint8(chip.highFuse | SpienBit) : chip.highFuse;
+        EXPECT_EQ(fuses, std::vector<quint8>(
+                             {chip.lowFuse, highFuse, chip.extendedFuse, first ? ProtectedLockByte : quint8(0xFF)}));
         // The device's firmware starts and writes its format version where the configurator left 0.
         onChip([](EmulatedAvrChip& c) { c.eeprom()[250] = char(70); });
         written = b;
     }
 
-    m_emulator->clearCommandLog();
+    clearCommandLog();
     m_view = RecordingOperationView();
     m_prompter.expectQuestion(true);
     Blocks b;
     ASSERT_TRUE(read(b)) << m_prompter.texts().join(" | ").toStdString();
     EXPECT_EQ(m_prompter.questions, QStringList({"Внимание: Микросхема будет стерта, продолжить?"}));
     EXPECT_EQ(m_prompter.messages.size(), 0) << m_prompter.texts().join(" | ").toStdString();
-    EXPECT_EQ(m_view.steps, QStringList({"Определяю тип кристалла...", "Стираю...", "Читаю EEPROM..."}));
-    // Reading erases the chip, firmware included, except an ATmega8.
-    EXPECT_EQ(m_emulator->commandLog().count("e"), hasExtension ? 1 : 0);
-    EXPECT_EQ(firstDifference(flash(), hasExtension ? QByteArray(chip.flashSize, char(0xFF)) : firmware), -1);
+    EXPECT_EQ(m_view.steps, serial ? QStringList({"Определяю тип кристалла...", "Стираю...", "Читаю EEPROM..."})
+                                   : QStringList({"Определяю тип кристалла...", "Читаю EEPROM..."}));
+    // Reading erases the chip, firmware included; the serial programmer leaves an ATmega8 as it is.
+    const bool erased = hasExtension || !serial;
+    if (m_emulator) {
+        EXPECT_EQ(erases(), erased ? 1 : 0);
+    }
+    EXPECT_EQ(firstDifference(flash(), erased ? QByteArray(chip.flashSize, char(0xFF)) : firmware), -1);
     EXPECT_EQ(b.version, hasExtension ? 70 : 0);
     TConfig readBack;
     readBack.LoadDefaultImage();
@@ -219,8 +311,13 @@ TEST_P(WriteAndReadBack, LaysOutTheDeviceAndReadsTheSameConfiguration) {
         EXPECT_EQ(readBack.GetValue(line.code), expected.GetValue(line.code)) << line.code.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Chips, WriteAndReadBack, ::testing::Values(ctMEGA328P, ctMEGA168, ctMEGA8),
-                         [](const auto& info) { return std::string(FindKavorChip(info.param)->deviceName); });
+INSTANTIATE_TEST_SUITE_P(Chips, WriteAndReadBack,
+                         ::testing::ValuesIn(roundTrips({Kind::Serial, Kind::Stk500, Kind::Atprogram},
+                                                        {ctMEGA328P, ctMEGA168, ctMEGA8})),
+                         [](const auto& info) { return nameOf(info.param); });
+// avrdude, the real one, drives the programmer emulator as it would an AVR ISP MkII.
+INSTANTIATE_TEST_SUITE_P(Avrdude, WriteAndReadBack, ::testing::ValuesIn(roundTrips({Kind::Avrdude}, {ctMEGA328P})),
+                         [](const auto& info) { return nameOf(info.param); });
 
 struct RefusalCase {
     const char* name;
@@ -274,6 +371,55 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalCase{"noIdentifier", "m328p", [](TConfig& c) { c.SetValue("I01", "", 0); },
                                   "Не указан идентификатор", ctMEGA328P},
                       RefusalCase{"unknownChip", "m328", [](TConfig&) {}, "Неизвестный тип кристалла", ctUnknown}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct AvrdudeCase {
+    const char* name;
+    const char* chip;
+    QStringList faults;
+    // Replaces the emulator's port in avrdude's options when set.
+    QString options;
+    // The message shown, or a part of it for avrdude's own output.
+    QString message;
+};
+
+void PrintTo(const AvrdudeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class AvrdudeOutcome : public DeviceProgrammingOnEmulator, public ::testing::WithParamInterface<AvrdudeCase> {};
+
+TEST_P(AvrdudeOutcome, EndsWithTheMessageTheDesignedToolsGive) {
+    const AvrdudeCase& c = GetParam();
+    start(QString::fromLatin1(c.chip), c.faults, Kind::Avrdude);
+    if (!c.options.isEmpty())
+        m_param.AvrdudeArgs = c.options;
+    Blocks b;
+    EXPECT_FALSE(write(writableConfiguration(), b));
+    ASSERT_EQ(m_prompter.messages.size(), 1);
+    EXPECT_TRUE(m_prompter.messages[0].text.contains(c.message)) << m_prompter.messages[0].text.toStdString();
+    EXPECT_EQ(DeviceProgramming::DetectedChip(), ctUnknown);
+    // Nothing beyond identification reached the chip.
+    EXPECT_EQ(erases(), 0);
+    EXPECT_EQ(firstDifference(eeprom(), QByteArray(eeprom().size(), char(0xFF))), -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, AvrdudeOutcome,
+    ::testing::Values(AvrdudeCase{"programmerMissing",
+                                  "m328p",
+                                  {},
+                                  "-c avr910 -P /nonexistent/port -x devcode=0x74",
+                                  "Программатор AVR ISP не найден"},
+                      AvrdudeCase{"targetSilent",
+                                  "m328p",
+                                  {"notarget"},
+                                  "",
+                                  "Не могу включить режим программирования, возможно устройство отключено"},
+                      AvrdudeCase{"unknownChip", "m328", {}, "", "Неизвестный тип кристалла"},
+                      // Any other failure shows what avrdude printed.
+                      AvrdudeCase{
+                          "unknownProgrammerType", "m328p", {}, "-c nosuchprogrammer -P usb", "nosuchprogrammer"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DeviceProgrammingOnEmulator, ReadingDeclinedLeavesTheChipAndTheBlocksAlone) {
