@@ -1,10 +1,5 @@
 #include "Avr910Emulator.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/prctl.h>
-#include <unistd.h>
-
 #include <stdexcept>
 
 namespace {
@@ -51,7 +46,8 @@ void parseLetters(const QString& letters, QSet<char>& set, bool& all) {
 
 } // namespace
 
-Avr910Emulator::Avr910Emulator(const Avr910Options& options) : m_chip(options.chip) {
+Avr910Emulator::Avr910Emulator(const Avr910Options& options)
+    : PseudoTerminalDevice(options.logPath), m_chip(options.chip) {
     for (const QString& fault : options.faults) {
         const QString kind = fault.section(u'=', 0, 0);
         const QString value = fault.section(u'=', 1);
@@ -77,61 +73,18 @@ Avr910Emulator::Avr910Emulator(const Avr910Options& options) : m_chip(options.ch
         m_byteTime = std::chrono::nanoseconds(10'000'000'000LL / options.baud);
     m_latency = std::chrono::microseconds(options.latencyUs);
     m_firmwareVersion = options.firmwareVersion;
-    if (!options.logPath.isEmpty()) {
-        m_logFile = std::fopen(options.logPath.toLocal8Bit().constData(), "w");
-        if (m_logFile == nullptr)
-            throw std::runtime_error("cannot write the log " + options.logPath.toStdString());
-    }
-    if (::pipe2(m_wake, O_CLOEXEC) != 0) {
-        if (m_logFile != nullptr)
-            std::fclose(m_logFile);
-        throw std::runtime_error("pipe failed");
-    }
-    m_thread = std::thread([this] { run(); });
+    startServing();
 }
 
 Avr910Emulator::~Avr910Emulator() {
-    m_stop = true;
-    const char wake = 1;
-    [[maybe_unused]] const auto written = ::write(m_wake[1], &wake, 1);
-    m_thread.join();
-    ::close(m_wake[0]);
-    ::close(m_wake[1]);
-    if (m_logFile != nullptr)
-        std::fclose(m_logFile);
+    stopServing();
 }
 
-QStringList Avr910Emulator::commandLog() const {
-    std::lock_guard lock(m_mutex);
-    return m_log;
-}
-
-void Avr910Emulator::clearCommandLog() {
-    std::lock_guard lock(m_mutex);
-    m_log.clear();
-}
-
-void Avr910Emulator::run() {
-    // Wire-time pacing needs sleeps accurate to a few microseconds, not the default 50 us slack.
-    ::prctl(PR_SET_TIMERSLACK, 1UL);
-    char buffer[4096];
-    while (!m_stop) {
-        pollfd fds[2] = {{m_pty.masterFd(), POLLIN, 0}, {m_wake[0], POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0)
-            continue;
-        if (fds[1].revents != 0)
-            break;
-        const ssize_t n = ::read(m_pty.masterFd(), buffer, sizeof buffer);
-        if (n <= 0)
-            continue;
-        const Clock::time_point now = Clock::now();
-        for (ssize_t i = 0; i < n && m_pty.masterFd() >= 0; ++i) {
-            // A byte cannot have arrived before the wire could carry it after the previous one.
-            m_rxClock = std::max(m_rxClock, now) + m_byteTime;
-            receive(quint8(buffer[i]), m_rxClock);
-        }
-        if (m_pty.masterFd() < 0)
-            break;
+void Avr910Emulator::received(const char* bytes, qsizetype count, Clock::time_point arrived) {
+    for (qsizetype i = 0; i < count && terminal().masterFd() >= 0; ++i) {
+        // A byte cannot have arrived before the wire could carry it after the previous one.
+        m_rxClock = std::max(m_rxClock, arrived) + m_byteTime;
+        receive(quint8(bytes[i]), m_rxClock);
     }
 }
 
@@ -142,38 +95,28 @@ void Avr910Emulator::receive(quint8 byte, Clock::time_point arrived) {
         const QByteArray command = m_pending;
         m_pending.clear();
         if (m_hangupLetter != 0 && command[0] == m_hangupLetter && --m_hangupCount == 0) {
-            m_pty.hangUp();
+            terminal().hangUp();
             return;
         }
         bool silent = false;
         QByteArray answer;
         {
-            std::lock_guard lock(m_mutex);
-            m_log << logLine(command);
-            if (m_logFile != nullptr) {
-                std::fprintf(m_logFile, "%s\n", m_log.constLast().toLatin1().constData());
-                std::fflush(m_logFile);
-            }
+            std::lock_guard lock(mutex());
+            logCommand(logLine(command));
             answer = execute(command, silent);
         }
         if (!silent && !answer.isEmpty())
             reply(answer, arrived);
     }
     if (m_received == m_hangupAfter)
-        m_pty.hangUp();
+        terminal().hangUp();
 }
 
 void Avr910Emulator::reply(const QByteArray& bytes, Clock::time_point commandDone) {
     const Clock::time_point start = std::max(commandDone + m_latency, m_txClock);
     m_txClock = start + m_byteTime * bytes.size();
     std::this_thread::sleep_until(m_txClock);
-    qsizetype sent = 0;
-    while (sent < bytes.size()) {
-        const ssize_t n = ::write(m_pty.masterFd(), bytes.constData() + sent, size_t(bytes.size() - sent));
-        if (n <= 0)
-            return;
-        sent += n;
-    }
+    send(bytes);
 }
 
 QByteArray Avr910Emulator::execute(const QByteArray& command, bool& silent) {

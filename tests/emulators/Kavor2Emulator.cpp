@@ -6,11 +6,6 @@
 #include <QFile>
 #include <QList>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/prctl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <stdexcept>
@@ -93,7 +88,7 @@ const QByteArray Noise("\xFF\x00~\r\n\x7F", 6);
 } // namespace
 
 Kavor2Emulator::Kavor2Emulator(const Kavor2Options& options)
-    : m_latencyUs(options.latencyUs), m_statePath(options.statePath) {
+    : PseudoTerminalDevice(options.logPath), m_latencyUs(options.latencyUs), m_statePath(options.statePath) {
     for (auto it = parameters().begin(); it != parameters().end(); ++it)
         m_state.insert(it.key(), initialValue(it.value()));
     m_state.insert(QStringLiteral("#V"), QStringLiteral("Kavor-II v2.07"));
@@ -141,89 +136,45 @@ Kavor2Emulator::Kavor2Emulator(const Kavor2Options& options)
         if (kind == QLatin1String("err"))
             m_errors.insert(value);
     }
-    if (!options.logPath.isEmpty()) {
-        m_logFile = std::fopen(options.logPath.toLocal8Bit().constData(), "w");
-        if (m_logFile == nullptr)
-            throw std::runtime_error("cannot write the log " + options.logPath.toStdString());
-    }
-    if (::pipe2(m_wake, O_CLOEXEC) != 0) {
-        if (m_logFile != nullptr)
-            std::fclose(m_logFile);
-        throw std::runtime_error("pipe failed");
-    }
-    m_thread = std::thread([this] { run(); });
+    startServing();
 }
 
 Kavor2Emulator::~Kavor2Emulator() {
-    m_stop = true;
-    const char wake = 1;
-    [[maybe_unused]] const auto written = ::write(m_wake[1], &wake, 1);
-    m_thread.join();
-    ::close(m_wake[0]);
-    ::close(m_wake[1]);
-    if (m_logFile != nullptr)
-        std::fclose(m_logFile);
-}
-
-QStringList Kavor2Emulator::commandLog() const {
-    std::lock_guard lock(m_mutex);
-    return m_log;
-}
-
-void Kavor2Emulator::clearCommandLog() {
-    std::lock_guard lock(m_mutex);
-    m_log.clear();
+    stopServing();
 }
 
 QString Kavor2Emulator::value(const QString& key) const {
-    std::lock_guard lock(m_mutex);
+    std::lock_guard lock(mutex());
     return m_state.value(key);
 }
 
 void Kavor2Emulator::setValue(const QString& key, const QString& value) {
-    std::lock_guard lock(m_mutex);
+    std::lock_guard lock(mutex());
     m_state.insert(key, value);
 }
 
-void Kavor2Emulator::run() {
-    // Reply latencies of a millisecond or two need sleeps accurate to microseconds, not the default slack.
-    ::prctl(PR_SET_TIMERSLACK, 1UL);
-    char buffer[4096];
-    while (!m_stop) {
-        pollfd fds[2] = {{m_pty.masterFd(), POLLIN, 0}, {m_wake[0], POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0)
+void Kavor2Emulator::received(const char* bytes, qsizetype count, Clock::time_point) {
+    for (qsizetype i = 0; i < count; ++i) {
+        if (bytes[i] != '\n') {
+            m_pending.append(bytes[i]);
             continue;
-        if (fds[1].revents != 0)
-            break;
-        const ssize_t n = ::read(m_pty.masterFd(), buffer, sizeof buffer);
-        if (n <= 0)
-            continue;
-        for (ssize_t i = 0; i < n; ++i) {
-            if (buffer[i] != '\n') {
-                m_pending.append(buffer[i]);
-                continue;
-            }
-            if (m_pending.endsWith('\r'))
-                m_pending.chop(1);
-            const QString line = FromCp1251(m_pending);
-            m_pending.clear();
-            QByteArray answer;
-            {
-                std::lock_guard lock(m_mutex);
-                m_log.append(line);
-                if (m_logFile != nullptr) {
-                    std::fprintf(m_logFile, "%s\n", line.toUtf8().constData());
-                    std::fflush(m_logFile);
-                }
-                if (++m_linesReceived == m_hangupAfter) {
-                    m_pty.hangUp();
-                    return;
-                }
-                answer = execute(line);
-            }
-            if (!m_silent && !answer.isEmpty())
-                reply(answer);
         }
+        if (m_pending.endsWith('\r'))
+            m_pending.chop(1);
+        const QString line = FromCp1251(m_pending);
+        m_pending.clear();
+        QByteArray answer;
+        {
+            std::lock_guard lock(mutex());
+            logCommand(line);
+            if (++m_linesReceived == m_hangupAfter) {
+                terminal().hangUp();
+                return;
+            }
+            answer = execute(line);
+        }
+        if (!m_silent && !answer.isEmpty())
+            reply(answer);
     }
 }
 
@@ -233,13 +184,7 @@ void Kavor2Emulator::reply(const QByteArray& text) {
     QByteArray bytes = m_noise ? Noise + text : text;
     if (!m_noCrLf)
         bytes.append("\r\n");
-    qsizetype sent = 0;
-    while (sent < bytes.size()) {
-        const ssize_t n = ::write(m_pty.masterFd(), bytes.constData() + sent, size_t(bytes.size() - sent));
-        if (n <= 0)
-            return;
-        sent += n;
-    }
+    send(bytes);
 }
 
 QByteArray Kavor2Emulator::execute(const QString& line) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PseudoTerminal.h"
+#include "PseudoTerminalDevice.h"
 
 #include <QByteArray>
 #include <QMap>
@@ -8,10 +8,7 @@
 #include <QString>
 #include <QStringList>
 
-#include <atomic>
-#include <cstdio>
 #include <mutex>
-#include <thread>
 
 // How the emulated device answers and misbehaves.
 struct Kavor2Options {
@@ -36,33 +33,24 @@ struct Kavor2Options {
 //
 // State keys: the base codes ("M20", "S01"), "#V" (version line without "#"), "#J" (journal), "#B",
 // "#L", "#A" (status replies without "#") and "I03" (the three MAC bytes, "64,0,1").
-class Kavor2Emulator {
+class Kavor2Emulator : public PseudoTerminalDevice {
 public:
     // Throws std::invalid_argument for an unknown fault, std::runtime_error when no pseudo-terminal, log
     // or state file can be had.
     explicit Kavor2Emulator(const Kavor2Options& options = {});
-    ~Kavor2Emulator();
-    Kavor2Emulator(const Kavor2Emulator&) = delete;
-    Kavor2Emulator& operator=(const Kavor2Emulator&) = delete;
+    ~Kavor2Emulator() override;
 
-    const QString& portPath() const { return m_pty.slavePath(); }
-    bool makeLink(const QString& path) { return m_pty.makeLink(path); }
-
-    // The lines received so far, without their CR LF.
-    QStringList commandLog() const;
-    void clearCommandLog();
     QString value(const QString& key) const;
     void setValue(const QString& key, const QString& value);
 
 private:
-    void run();
+    void received(const char* bytes, qsizetype count, Clock::time_point arrived) override;
     // The reply to one line, without CR LF; empty for no reply.
     QByteArray execute(const QString& line);
     bool failsFor(const QString& what) const { return m_errors.contains(what); }
     void reply(const QByteArray& text);
     void saveState() const;
 
-    PseudoTerminal m_pty;
     QMap<QString, QString> m_state;
     QSet<QString> m_errors;
     bool m_silent = false;
@@ -74,10 +62,4 @@ private:
     int m_latencyUs = 0;
     QString m_statePath;
     QByteArray m_pending;
-    mutable std::mutex m_mutex;
-    QStringList m_log;
-    std::FILE* m_logFile = nullptr;
-    int m_wake[2] = {-1, -1};
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
 };
