@@ -6,12 +6,17 @@
 #include "cli/TerminalOperationView.h"
 #include "cli/TerminalPrompter.h"
 #include "platform/KavorError.h"
+#include "platform/ProgramSettings.h"
 #include "programming/DeviceProgramming.h"
 #include "programming/FirmwareImage.h"
 #include "programming/KavorChip.h"
 #include "programming/TProgrParam.h"
+#include "programming/ToolFlavour.h"
+
+#include <QDir>
 
 #include <array>
+#include <optional>
 
 namespace {
 
@@ -40,6 +45,14 @@ void refuse(const CommandArgs& args, const QList<CommandArgs::Option>& options, 
     }
 }
 
+// The tool runs in the program's own folder, so a relative path is taken from the current folder here; a bare
+// name is left to the search of PATH, as a shell does.
+QString toolPath(const QString& given) {
+    if (QDir::isAbsolutePath(given) || !QDir::fromNativeSeparators(given).contains(u'/'))
+        return given;
+    return QDir::current().absoluteFilePath(given);
+}
+
 // The programmer settings of the command line, as the setup panel gives them to the window's commands.
 TProgrParam programmerParam(const CommandArgs& args) {
     TProgrParam param;
@@ -56,8 +69,21 @@ TProgrParam programmerParam(const CommandArgs& args) {
         param.Baud115200 = baud == u"115200";
     } else if (kind == u"isp") {
         refuse(args, SerialOptions, QStringLiteral("serial"));
-        args.required(Tool.name);
-        throw KavorError(QStringLiteral("Программирование через AVR ISP MkII в kavorctl пока не поддерживается"));
+        param.TypeProgr = 1;
+        param.STKPath = toolPath(args.required(Tool.name));
+        const std::optional<ToolFlavour> flavour = ToolFlavourOf(param.STKPath);
+        if (!flavour)
+            throw KavorError(QStringLiteral("Неизвестная программа для программирования"));
+        // Only atprogram takes the clock and only avrdude the options; an option the tool would never see
+        // is refused rather than ignored.
+        if (*flavour != ToolFlavour::Atprogram && args.has(Speed.name))
+            throw UsageError(QStringLiteral("Ключ --speed применяется только с atprogram.exe"));
+        if (*flavour != ToolFlavour::Avrdude && args.has(ToolArgs.name))
+            throw UsageError(QStringLiteral("Ключ --tool-args применяется только с avrdude"));
+        // The setup panel's defaults, not the stored settings: a script says what differs, as for --port.
+        const ProgramSettings defaults;
+        param.Speed = args.has(Speed.name) ? args.value(Speed.name) : defaults.ProgrSpeed;
+        param.AvrdudeArgs = args.has(ToolArgs.name) ? args.value(ToolArgs.name) : defaults.AvrdudeArgs;
     } else {
         throw UsageError(QStringLiteral("Программатор: serial или isp"));
     }
@@ -146,24 +172,29 @@ QList<CliCommand> AvrCommands() {
     const QString isp = QStringLiteral("avr --programmer isp --tool PATH [--speed TEXT] [--tool-args TEXT] ");
     const QString read = QStringLiteral("read -o FILE.kcf [--like FILE.kcf] [--password PASSWORD] [--yes]");
     const QString write = QStringLiteral("write FILE.kcf [--new-sim] [--no-verify] [--no-protect] [--yes]");
+    const ProgramSettings defaults;
     return {
         {QStringLiteral("avr"),
          {serial + read, serial + write, isp + read, isp + write},
          QStringLiteral(
              "Чтение и запись устройства первого поколения (\"Kavor\") через программатор.\n"
              "serial - последовательный программатор (\"AVR Loader\") на порту NAME (ttyUSB0) или PATH,\n"
-             "скорость по умолчанию 115200. isp (AVR ISP MkII через внешнюю программу) пока не поддерживается.\n"
+             "скорость по умолчанию 115200.\n"
+             "isp - AVR ISP MkII через программу PATH: STK500.exe, atprogram.exe или avrdude (имя без папки\n"
+             "ищется в PATH). --speed - частота ISP для atprogram.exe (по умолчанию %1), --tool-args - ключи\n"
+             "программатора и порта для avrdude (по умолчанию \"%2\", частота среди них: -B 4).\n"
              "\n"
              "read   считывает конфигурацию в новый файл: все параметры с устройства, уровни доступа 0.\n"
-             "       Перед чтением микросхема (кроме ATmega8) стирается, EEPROM с конфигурацией сохраняется;\n"
-             "       после этого устройство нужно записать заново. Вопрос об этом подтверждает --yes.\n"
+             "       Перед чтением микросхема стирается (через serial - кроме ATmega8), EEPROM с конфигурацией\n"
+             "       сохраняется; после этого устройство нужно записать заново. Вопрос об этом подтверждает --yes.\n"
              "       С --like уровни доступа, фиксация и пароль берутся из файла, а параметры с уровнем 2\n"
              "       не считываются и сохраняют значения файла. Файл с конфигурацией, зафиксированной\n"
              "       паролем, заменяется только с ключом --password, указывающим ее пароль.\n"
              "write  записывает конфигурацию файла вместе с прошивкой и fuse-битами (вопрос подтверждения:\n"
              "       --yes). --new-sim - установлена новая SIM карта, --no-verify - без проверки записанного,\n"
              "       --no-protect - без защиты памяти (lock-битов).\n"
-             "Если программатор или устройство отказали, выводится сообщение и код завершения 1.\n"),
+             "Если программатор или устройство отказали, выводится сообщение и код завершения 1.\n")
+             .arg(defaults.ProgrSpeed, defaults.AvrdudeArgs),
          avr},
     };
 }

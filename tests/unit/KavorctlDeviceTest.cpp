@@ -1,5 +1,6 @@
 // kavorctl's device, avr and firmware commands, run as the built program against the standalone emulators
 // on pseudo-terminals, through the same serial code the desktop program uses.
+#include "FakeToolState.h"
 #include "KavorctlFixture.h"
 
 #include "programming/FirmwareImage.h"
@@ -8,10 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QStandardPaths>
 
 namespace {
 
@@ -234,11 +237,37 @@ TEST_F(KavorctlDevice, FaultsEndWithTheProgramsMessageAndStatusOne) {
     EXPECT_TRUE(missing.err.startsWith(path("nothing") + ": ")) << missing.err.toStdString();
 }
 
+const QString WriteDone = QStringLiteral("Записать текущую конфигурацию в коммуникатор? Да (--yes)\n"
+                                         "Запись завершена\n"
+                                         "Kavor: Версия 7.0,  Mega328P\n");
+const QString ReadDone = QStringLiteral("Микросхема будет стерта, продолжить? Да (--yes)\n"
+                                        "Чтение конфигурации завершено\nВерсия 7.0\nMega328P\n");
+
 class KavorctlAvr : public KavorctlFixture {
 protected:
     Outcome onProgrammer(const QString& port, const QStringList& arguments) {
         return kavorctl(QStringList{"avr", "--programmer", "serial", "--port", port} + arguments);
     }
+    Outcome throughTool(const QStringList& tool, const QStringList& arguments) {
+        return kavorctl(QStringList{"avr", "--programmer", "isp"} + tool + arguments);
+    }
+
+    // A new first-generation configuration with what the checks before writing ask for.
+    void writableConfiguration(const QString& name) {
+        EXPECT_EQ(ok({"new", "--generation", "1", "-o", name}), QString());
+        EXPECT_EQ(ok({"set", name, "$01=3", "$25=89161234567", "$11=84951234567", "$28=internet.ru", "S03=10.0.0.1",
+                      "$21=1"}),
+                  QString());
+    }
+
+    // The fake tools' chip, a blank ATmega328P, and where each run of them is logged.
+    void blankFakeChip() {
+        FakeToolState::save(fakeState(), EmulatedAvrChip("m328p"));
+        QFile::remove(fakeState() + ".log");
+        setEnvironment("KAVOR_FAKE_TOOL_STATE", fakeState());
+    }
+    QString fakeState() const { return path("chip"); }
+    QStringList fakeRuns() const { return fileLines(fakeState() + ".log"); }
 };
 
 // The write takes some 10 to 20 seconds of pauses the programmer protocol mandates: one write and one read.
@@ -256,15 +285,13 @@ TEST_F(KavorctlAvr, WriteThenReadGivesTheSameConfigurationAndNothingHappensUnask
     EXPECT_FALSE(QFile::exists(path("blank.kcf")));
     const qsizetype erasesBefore = erases();
 
-    EXPECT_EQ(ok({"new", "--generation", "1", "-o", "one.kcf"}), QString());
+    EXPECT_EQ(ok({"new", "--generation", "1", "-o", "defaults.kcf"}), QString());
     // The checks before writing refuse the built-in defaults, which name no phone, before any erase.
-    run = onProgrammer(programmer.port(), {"write", "one.kcf", "--yes"});
+    run = onProgrammer(programmer.port(), {"write", "defaults.kcf", "--yes"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "Записать текущую конфигурацию в коммуникатор? Да (--yes)\n"
                        "Включена связь по ГТС, но не указан ни один телефонный номер ГТС\n");
-    EXPECT_EQ(ok({"set", "one.kcf", "$01=3", "$25=89161234567", "$11=84951234567", "$28=internet.ru", "S03=10.0.0.1",
-                  "$21=1"}),
-              QString());
+    writableConfiguration("one.kcf");
     // Neither question is answered yes without --yes.
     for (const QStringList& arguments : {QStringList{"write", "one.kcf"}, QStringList{"read", "-o", "x.kcf"}}) {
         run = onProgrammer(programmer.port(), arguments);
@@ -276,40 +303,111 @@ TEST_F(KavorctlAvr, WriteThenReadGivesTheSameConfigurationAndNothingHappensUnask
 
     run = onProgrammer(programmer.port(), {"write", "one.kcf", "--yes", "--new-sim"});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.err, "Записать текущую конфигурацию в коммуникатор? Да (--yes)\n"
-                       "Запись завершена\n"
-                       "Kavor: Версия 7.0,  Mega328P\n");
+    EXPECT_EQ(run.err, WriteDone);
     EXPECT_EQ(run.out, QString());
     run = onProgrammer(programmer.port(), {"read", "-o", "back.kcf", "--yes"});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.err, "Микросхема будет стерта, продолжить? Да (--yes)\n"
-                       "Чтение конфигурации завершено\nВерсия 7.0\nMega328P\n");
+    EXPECT_EQ(run.err, ReadDone);
     EXPECT_EQ(ok({"diff", "one.kcf", "back.kcf"}), QString());
     EXPECT_EQ(bytes("back.kcf"), bytes("one.kcf"));
 }
 
-TEST_F(KavorctlAvr, FailuresBeforeTheProgrammerEndWithTheirMessage) {
+// The AVR ISP MkII through each of its tools: the fakes keep their chip in a state file between runs, the
+// real avrdude drives the programmer emulator.
+TEST_F(KavorctlAvr, WriteThenReadThroughEachToolGivesTheSameConfiguration) {
+    writableConfiguration("one.kcf");
+    // The device's firmware stores its format version at its first start after the write: the emulator
+    // plays that itself, the test does it for the fakes' chip.
+    Emulator programmer(AVR910_EMULATOR_PATH, {"--chip", "m328p", "--firmware-version", "70"});
+    const QString avrdude = QStandardPaths::findExecutable("avrdude");
+    ASSERT_FALSE(avrdude.isEmpty()) << "avrdude is missing; scripts/test installs it";
+    ASSERT_TRUE(QDir(path(".")).mkdir("tools"));
+    ASSERT_TRUE(QFile::link(FAKE_ATPROGRAM_PATH, path("tools/atprogram.exe")));
+    const struct {
+        const char* name;
+        QStringList tool;
+        bool fake;
+    } tools[] = {
+        {"STK500", {"--tool", FAKE_STK500_PATH}, true},
+        // A path relative to the current folder, the clock left at its default.
+        {"atprogram", {"--tool", "tools/atprogram.exe"}, true},
+        {"avrdude",
+         {"--tool", avrdude, "--tool-args", "-c avr910 -P " + programmer.port() + " -x devcode=0x74"},
+         false},
+    };
+    for (const auto& t : tools) {
+        SCOPED_TRACE(t.name);
+        if (t.fake)
+            blankFakeChip();
+        Outcome run = throughTool(t.tool, {"write", "one.kcf", "--yes", "--new-sim"});
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, WriteDone);
+        EXPECT_EQ(run.out, QString());
+        if (t.fake) {
+            EmulatedAvrChip chip = FakeToolState::load(fakeState());
+            chip.startFirmware(70);
+            FakeToolState::save(fakeState(), chip);
+        }
+        const QString back = QString("back-%1.kcf").arg(t.name);
+        run = throughTool(t.tool, {"read", "-o", back, "--yes"});
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, ReadDone);
+        EXPECT_EQ(run.out, QString());
+        EXPECT_EQ(bytes(back), bytes("one.kcf"));
+    }
+    // atprogram was given the setup panel's default clock on every run.
+    const QStringList runs = fakeRuns();
+    EXPECT_FALSE(runs.isEmpty());
+    EXPECT_EQ(runs.filter("[-cl] [2mhz]").size(), runs.size()) << runs.join('\n').toStdString();
+}
+
+TEST_F(KavorctlAvr, FailuresBeforeTheChipEndWithTheirMessage) {
     EXPECT_EQ(ok({"new", "--generation", "2", "-o", "two.kcf"}), QString());
+    writableConfiguration("one.kcf");
+    blankFakeChip();
+    // A tool that would run, but under a name that is none of the tools'.
+    ASSERT_TRUE(QFile::link(FAKE_STK500_PATH, path("programmer.exe")));
     const struct {
         QStringList arguments;
+        QString fakeToolFault;
         QString message;
     } cases[] = {
-        // Waits for the external programming tools.
-        {{"avr", "--programmer", "isp", "--tool", "/opt/STK500.exe", "read", "-o", "x.kcf", "--yes"},
-         "Программирование через AVR ISP MkII в kavorctl пока не поддерживается\n"},
-        {{"avr", "--programmer", "serial", "--port", "ttyUSB0", "write", "two.kcf", "--yes"},
+        // Refused before the question and before any tool runs.
+        {{"--programmer", "isp", "--tool", path("programmer.exe"), "write", "one.kcf", "--yes"},
+         {},
+         "Неизвестная программа для программирования\n"},
+        {{"--programmer", "isp", "--tool", FAKE_ATPROGRAM_PATH, "--speed", "8mhz", "read", "-o", "x.kcf", "--yes"},
+         "noprogrammer",
+         "Программатор AVR ISP не найден\n"},
+        // avrdude, found in PATH, with the default options looks for an AVR ISP MkII on USB, and there is none.
+        {{"--programmer", "isp", "--tool", "avrdude", "read", "-o", "x.kcf", "--yes"},
+         {},
+         "Программатор AVR ISP не найден\n"},
+        {{"--programmer", "isp", "--tool", FAKE_STK500_PATH, "write", "one.kcf", "--yes"},
+         "noprogmode",
+         "Записать текущую конфигурацию в коммуникатор? Да (--yes)\n"
+         "Не могу включить режим программирования, возможно устройство отключено\n"},
+        {{"--programmer", "serial", "--port", "ttyUSB0", "write", "two.kcf", "--yes"},
+         {},
          "two.kcf\nКонфигурация в файле не для устройства \"Kavor\"\n"},
-        {{"avr", "--programmer", "serial", "--port", path("nothing"), "read", "-o", "x.kcf", "--yes"},
+        {{"--programmer", "serial", "--port", path("nothing"), "read", "-o", "x.kcf", "--yes"},
+         {},
          "Открытие " + path("nothing") + " - "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
-        const Outcome run = kavorctl(c.arguments);
+        setEnvironment("KAVOR_FAKE_TOOL_FAULT", c.fakeToolFault);
+        const Outcome run = kavorctl(QStringList{"avr"} + c.arguments);
         EXPECT_EQ(run.status, 1);
         EXPECT_TRUE(run.err.startsWith(c.message)) << run.err.toStdString();
         EXPECT_EQ(run.out, QString());
     }
     EXPECT_FALSE(QFile::exists(path("x.kcf")));
+    // Each fault ended the operation at its first run of the tool, atprogram's with the clock asked for; the
+    // unknown tool never ran.
+    const QStringList runs = fakeRuns();
+    ASSERT_EQ(runs.size(), 2);
+    EXPECT_TRUE(runs[0].contains("[-cl] [8mhz]")) << runs[0].toStdString();
 }
 
 using KavorctlFirmware = KavorctlFixture;
@@ -392,6 +490,13 @@ TEST_F(KavorctlFixture, DeviceCommandsUsedTheWrongWayEndWithStatusTwoAndAUsageLi
          "--programmer isp --tool PATH"},
         {{"avr", "--programmer", "isp", "read", "-o", "x.kcf"},
          "Не указан ключ --tool",
+         "--programmer isp --tool PATH"},
+        // An option the tool would never see.
+        {{"avr", "--programmer", "isp", "--tool", "/usr/bin/avrdude", "--speed", "4mhz", "read", "-o", "x.kcf"},
+         "Ключ --speed применяется только с atprogram.exe",
+         "--programmer isp --tool PATH"},
+        {{"avr", "--programmer", "isp", "--tool", "/opt/STK500.exe", "--tool-args", "-B 4", "write", "a.kcf"},
+         "Ключ --tool-args применяется только с avrdude",
          "--programmer isp --tool PATH"},
         {{"avr", "--programmer", "serial", "--port", "p", "write", "a.kcf", "--like", "b.kcf"},
          "Ключ --like здесь не применяется",

@@ -23,7 +23,7 @@ protected:
     Outcome kavorctl(const QStringList& arguments, const QByteArray& input = {}) {
         QProcess process;
         process.setWorkingDirectory(m_dir.path());
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment environment = m_environment;
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.filePath(QStringLiteral("config")));
         process.setProcessEnvironment(environment);
         process.start(KAVORCTL_PATH, arguments);
@@ -50,6 +50,9 @@ protected:
         return run.out;
     }
 
+    // A variable of the environment of every later run.
+    void setEnvironment(const QString& name, const QString& value) { m_environment.insert(name, value); }
+
     QString path(const QString& name) const { return m_dir.filePath(name); }
 
     QByteArray bytes(const QString& name) const {
@@ -67,4 +70,5 @@ protected:
     QString settingsPath() const { return path(QStringLiteral("config/Norvask/KavorSetup.conf")); }
 
     QTemporaryDir m_dir;
+    QProcessEnvironment m_environment = QProcessEnvironment::systemEnvironment();
 };
