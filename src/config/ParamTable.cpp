@@ -1,6 +1,7 @@
 #include "config/ParamTable.h"
 
 #include <QHash>
+#include <QList>
 #include <QStringList>
 
 namespace {
@@ -143,16 +144,25 @@ namespace {
 struct CodeIndex {
     // Each code and each of its leading parts, to the first row (in catalogue order) that has it.
     QHash<QString, const TParamDesc*> byPrefix;
-    QHash<QString, const TParamDesc*> byCode;
+    // The rows BASE-1, BASE-2, ... of each base code, by their index less one.
+    QHash<QString, QList<const TParamDesc*>> byBase;
 
     explicit CodeIndex(quint32 mask) {
         for (const TParamDesc* row = ParamTable; row->Name; ++row) {
             if (!(row->Flags & mask) || !row->Code)
                 continue;
             const QString code = QLatin1String(row->Code);
-            byCode.insert(code, row);
             for (qsizetype n = 1; n <= code.size(); ++n)
                 byPrefix.insert(code.left(n), byPrefix.value(code.left(n), row));
+            const qsizetype dash = code.indexOf(u'-');
+            bool numbered = false;
+            const int index = dash < 0 ? 0 : code.mid(dash + 1).toInt(&numbered);
+            if (numbered && index > 0 && code.mid(dash + 1) == QString::number(index)) {
+                QList<const TParamDesc*>& rows = byBase[code.left(dash)];
+                if (rows.size() < index)
+                    rows.resize(index, nullptr);
+                rows[index - 1] = row;
+            }
         }
     }
 };
@@ -168,9 +178,13 @@ const CodeIndex* indexOfGeneration(quint32 mask) {
 const TParamDesc* FindParam(quint32 mask, const QString& code, int index) {
     if (code.isEmpty())
         return nullptr;
+    if (const CodeIndex* generation = indexOfGeneration(mask)) {
+        if (index <= 0)
+            return generation->byPrefix.value(code, nullptr);
+        const QList<const TParamDesc*> rows = generation->byBase.value(code);
+        return index <= rows.size() ? rows.at(index - 1) : nullptr;
+    }
     const QString wanted = index > 0 ? code + QLatin1Char('-') + QString::number(index) : code;
-    if (const CodeIndex* generation = indexOfGeneration(mask))
-        return (index > 0 ? generation->byCode : generation->byPrefix).value(wanted, nullptr);
     for (const TParamDesc* row = ParamTable; row->Name; ++row) {
         if (!(row->Flags & mask))
             continue;

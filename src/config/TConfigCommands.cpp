@@ -152,10 +152,10 @@ bool TConfig::ApplyReply(const QString& code, QString reply) {
         bool more = false;
         if (!decodeValue(*row, i, reply, mask, value, more))
             return false;
-        int level = alEditable;
-        GetValue(row->code(), &level);
-        if (level != alNoRead)
-            assignValue(row->code(), value);
+        const QString rowCode = row->code();
+        const int line = indexOf(rowCode);
+        if (line < 0 || m_lines.at(line).level != alNoRead)
+            assignValue(rowCode, value);
         const bool bits = row->has(pfBit);
         if (!bits && !more)
             return true;

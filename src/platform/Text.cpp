@@ -50,16 +50,18 @@ bool IsCp1251Text(const QString& text) {
 }
 
 QByteArray ToCp1251(const QString& text) {
-    QByteArray bytes;
-    bytes.reserve(text.size());
+    // Every device command line passes here: filled in place, at most one byte per code unit.
+    QByteArray bytes(text.size(), Qt::Uninitialized);
+    char* out = bytes.data();
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
         // A character outside the basic plane is two code units but one "?".
         if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
             ++i;
         const int b = cp1251Byte(c.unicode());
-        bytes.append(b >= 0 ? char(b) : '?');
+        *out++ = b >= 0 ? char(b) : '?';
     }
+    bytes.truncate(out - bytes.constData());
     return bytes;
 }
 

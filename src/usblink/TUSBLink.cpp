@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSerialPortInfo>
+#include <QStringBuilder>
 #include <QThread>
 
 #include <algorithm>
@@ -202,16 +203,25 @@ QString TUSBLink::ReadReply() {
             }
             m_input.append(chunk, got);
         }
-        // The line ends at its CR LF; what follows stays for the next reply.
-        qsizetype used = 0;
+        // The line starts at its "#" (what comes before is dropped) and ends at its CR LF, whose CR may have
+        // come with the piece before; what follows stays for the next reply.
         const qsizetype lineBefore = line.size();
-        while (used < m_input.size() && !complete) {
-            const char byte = m_input.at(used++);
-            if (byte != '#' && line.isEmpty())
-                continue;
-            line.append(byte);
-            complete = line.endsWith("\r\n") || line.size() >= MaxReplyBytes;
+        qsizetype from = 0;
+        if (line.isEmpty()) {
+            from = m_input.indexOf('#');
+            if (from < 0)
+                from = m_input.size();
         }
+        qsizetype used = m_input.size();
+        for (qsizetype lf = m_input.indexOf('\n', from); lf >= 0; lf = m_input.indexOf('\n', lf + 1)) {
+            if (lf > from ? m_input.at(lf - 1) == '\r' : line.endsWith('\r')) {
+                used = lf + 1;
+                break;
+            }
+        }
+        used = std::min(used, from + (MaxReplyBytes - line.size()));
+        line.append(m_input.constData() + from, used - from);
+        complete = line.endsWith("\r\n") || line.size() >= MaxReplyBytes;
         m_input.remove(0, used);
         if (line.size() > lineBefore)
             quiet.restart();
@@ -251,8 +261,8 @@ bool TUSBLink::runOperation(const QString& stepText, bool forgetFoundPortOnFailu
 }
 
 QString TUSBLink::commandReply(const QString& command, const QString& line) {
-    m_view.setStepText(QStringLiteral("Выполнение команды ") + command + QStringLiteral("..."));
-    return Transact(line + CRLF);
+    m_view.setStepText(QStringLiteral("Выполнение команды ") % command % QStringLiteral("..."));
+    return Transact(line % CRLF);
 }
 
 void TUSBLink::readStatus(TConfig& config, const QString& command, const QString& what) {
