@@ -6,11 +6,11 @@
 // atprogram keep their chip in a state file.
 
 #include "FakeToolState.h"
+#include "StderrPrompter.h"
 
 #include "config/TConfig.h"
 #include "platform/OperationView.h"
 #include "platform/ProcessRunner.h"
-#include "platform/Prompter.h"
 #include "platform/QtProcessRunner.h"
 #include "programming/DeviceProgramming.h"
 #include "programming/ExternalToolProgrammer.h"
@@ -115,17 +115,6 @@ private:
     QString m_workingFolder;
 };
 
-class Silent : public Prompter {
-public:
-    void showMessage(MessageKind, const QString& caption, const QString& text) override {
-        std::fprintf(stderr, "%s: %s\n", qPrintable(caption), qPrintable(text));
-        failed = true;
-    }
-    bool askYesNo(const QString&, const QString&) override { return false; }
-    Answer askYesNoCancel(const QString&, const QString&) override { return Answer::Cancel; }
-    bool failed = false;
-};
-
 struct Totals {
     double elapsedMs = 0;
     double floorMs = 0;
@@ -145,7 +134,7 @@ bool measure(const TProgrParam& given, const QString& floorOutput, bool show, To
     TProgrParam param = given;
 
     StepClock clock;
-    Silent prompter;
+    StderrPrompter prompter;
     DeviceProgramming programming(clock, prompter, {}, [&](const TProgrParam& p, OperationView& view) {
         return std::make_unique<ExternalToolProgrammer>(p, view, std::make_unique<ReplayingRunner>(clock, floorOutput));
     });

@@ -4,11 +4,11 @@
 // and with a firmware that fills the flash, as a real one nearly does.
 
 #include "ExchangeFloor.h"
+#include "StderrPrompter.h"
 
 #include "avrloader/IntelHex.h"
 #include "config/TConfig.h"
 #include "platform/OperationView.h"
-#include "platform/Prompter.h"
 #include "programming/DeviceProgramming.h"
 #include "programming/KavorChip.h"
 #include "programming/TProgrParam.h"
@@ -66,17 +66,6 @@ private:
     double m_end = 0;
 };
 
-class Silent : public Prompter {
-public:
-    void showMessage(MessageKind, const QString& caption, const QString& text) override {
-        std::fprintf(stderr, "%s: %s\n", qPrintable(caption), qPrintable(text));
-        failed = true;
-    }
-    bool askYesNo(const QString&, const QString&) override { return false; }
-    Answer askYesNoCancel(const QString&, const QString&) override { return Answer::Cancel; }
-    bool failed = false;
-};
-
 bool measure(const char* title, const QString& port, const QString& logPath,
              const DeviceProgramming::FirmwareSource& firmware) {
     TConfig config;
@@ -91,7 +80,7 @@ bool measure(const char* title, const QString& port, const QString& logPath,
     param.Port = port;
 
     StepClock steps(logPath);
-    Silent prompter;
+    StderrPrompter prompter;
     DeviceProgramming programming(steps, prompter, firmware);
     if (!programming.WriteDevice(param, mainBlock.data(), extBlock.data(), simByte) || prompter.failed)
         return false;

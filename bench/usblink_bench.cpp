@@ -9,12 +9,12 @@
 // Each figure is the best of several runs.
 
 #include "config/TConfig.h"
-#include "platform/OperationView.h"
 #include "platform/QtSerialPort.h"
 #include "platform/SerialPort.h"
 #include "usblink/TUSBLink.h"
 
 #include "RecordingPrompter.h"
+#include "SilentOperationView.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -37,15 +37,6 @@
 namespace {
 
 constexpr int Runs = 21;
-
-class NoView : public OperationView {
-public:
-    void setStepText(const QString&) override {}
-    void setProgressVisible(bool) override {}
-    void setProgress(int, int) override {}
-    void setShown(bool) override {}
-    void keepAlive() override {}
-};
 
 // The real port, noting the time its opening and closing take: Qt's serial port takes and drops a lock file
 // there (a synced write, an unlink), once per operation whatever its number of exchanges.
@@ -203,7 +194,7 @@ int main(int argc, char* argv[]) {
 
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
-    NoView view;
+    SilentOperationView view;
     RecordingPrompter prompter;
 
     TConfig config;

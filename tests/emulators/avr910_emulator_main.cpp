@@ -2,12 +2,12 @@
 // Prints the port path on the first line of standard output once the port is ready.
 
 #include "Avr910Emulator.h"
+#include "StandaloneEmulator.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
 
-#include <csignal>
 #include <cstdio>
 #include <exception>
 
@@ -64,12 +64,7 @@ int main(int argc, char* argv[]) {
     parser.addOptions({chip, link, baud, latency, fault, firmwareVersion, eeprom, flash, log});
     parser.process(app);
 
-    // Blocked before the emulator thread starts, so that only sigwait below receives them.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    const StandaloneEmulator program("avr910-emulator");
 
     Avr910Options options;
     options.chip = parser.value(chip);
@@ -97,14 +92,9 @@ int main(int argc, char* argv[]) {
             std::fprintf(stderr, "avr910-emulator: cannot read a memory image\n");
             return 1;
         }
-        if (parser.isSet(link) && !emulator.makeLink(parser.value(link))) {
-            std::fprintf(stderr, "avr910-emulator: cannot make the link %s\n", qPrintable(parser.value(link)));
+        if (!program.announce(emulator, parser.value(link)))
             return 1;
-        }
-        std::printf("%s\n", qPrintable(emulator.portPath()));
-        std::fflush(stdout);
-        int received = 0;
-        sigwait(&stopSignals, &received);
+        program.waitForStop();
         const bool saved = emulator.withChip([&](EmulatedAvrChip& c) {
             return (!parser.isSet(eeprom) || saveMemory(parser.value(eeprom), c.eeprom())) &&
                    (!parser.isSet(flash) || saveMemory(parser.value(flash), c.flash()));

@@ -2,11 +2,11 @@
 // port path on the first line of standard output once the port is ready.
 
 #include "Kavor2Emulator.h"
+#include "StandaloneEmulator.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
-#include <csignal>
 #include <cstdio>
 #include <exception>
 
@@ -32,12 +32,7 @@ int main(int argc, char* argv[]) {
     parser.addOptions({link, latency, state, log, fault});
     parser.process(app);
 
-    // Blocked before the emulator thread starts, so that only sigwait below receives them.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    const StandaloneEmulator program("kavor2-emulator");
 
     Kavor2Options options;
     bool latencyOk = false;
@@ -52,14 +47,9 @@ int main(int argc, char* argv[]) {
     options.statePath = parser.value(state);
     try {
         Kavor2Emulator emulator(options);
-        if (parser.isSet(link) && !emulator.makeLink(parser.value(link))) {
-            std::fprintf(stderr, "kavor2-emulator: cannot make the link %s\n", qPrintable(parser.value(link)));
+        if (!program.announce(emulator, parser.value(link)))
             return 1;
-        }
-        std::printf("%s\n", qPrintable(emulator.portPath()));
-        std::fflush(stdout);
-        int received = 0;
-        sigwait(&stopSignals, &received);
+        program.waitForStop();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "kavor2-emulator: %s\n", e.what());
         return 1;

@@ -5,66 +5,20 @@
 // loads back the same (or says which parameter to fix).
 #include "FuzzCheck.h"
 
-#include "platform/OperationView.h"
 #include "platform/Prompter.h"
-#include "platform/SerialPort.h"
 #include "usblink/TUSBLink.h"
+
+#include "ScriptedSerialPort.h"
+#include "SilentOperationView.h"
 
 #include <QByteArray>
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 
 namespace {
-
-// Hands out the input as the replies of a device; once it is used up, the line has dropped.
-class ScriptedPort : public SerialPort {
-public:
-    ScriptedPort(const std::uint8_t* data, std::size_t size)
-        : m_input(reinterpret_cast<const char*>(data), qsizetype(size)) {}
-
-    bool open(const QString&) override {
-        m_open = true;
-        return true;
-    }
-    void close() override { m_open = false; }
-    bool isOpen() const override { return m_open; }
-    bool setLineSettings(int) override { return true; }
-    bool setDtr(bool) override { return true; }
-    bool setRts(bool) override { return true; }
-    qint64 write(const char*, qint64 count, int) override { return count; }
-    qint64 read(char* data, qint64 count, int, int) override {
-        if (m_at >= m_input.size())
-            return -1;
-        // The first byte of the input chooses how the rest is cut into reads, so that lines split anywhere.
-        const qint64 piece = 1 + (quint8(m_input.at(0)) + 7 * m_reads++) % 37;
-        const qint64 n = qMin(qMin(count, piece), m_input.size() - m_at);
-        std::memcpy(data, m_input.constData() + m_at, size_t(n));
-        m_at += n;
-        return n;
-    }
-    void clearInput() override {}
-    void clearError() override {}
-    QString errorText() const override { return QStringLiteral("Устройство отключено"); }
-
-private:
-    QByteArray m_input;
-    qsizetype m_at = 1;
-    qint64 m_reads = 0;
-    bool m_open = false;
-};
-
-class NoView : public OperationView {
-public:
-    void setStepText(const QString&) override {}
-    void setProgressVisible(bool) override {}
-    void setProgress(int, int) override {}
-    void setShown(bool) override {}
-    void keepAlive() override {}
-};
 
 class CountingPrompter : public Prompter {
 public:
@@ -83,9 +37,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     static const TConfig filled = FilledSecondGenerationStore();
     TConfig config = filled;
-    auto owned = std::make_unique<ScriptedPort>(data, size);
-    ScriptedPort* port = owned.get();
-    NoView view;
+    // The first byte of the input chooses how the rest is cut into reads, so that lines split anywhere.
+    const quint8 cut = data[0];
+    auto owned =
+        std::make_unique<ScriptedSerialPort>(QByteArray(reinterpret_cast<const char*>(data) + 1, qsizetype(size - 1)),
+                                             [cut](qint64 readIndex) { return 1 + (cut + 7 * readIndex) % 37; });
+    ScriptedSerialPort* port = owned.get();
+    SilentOperationView view;
     CountingPrompter prompter;
     TUSBLink link(std::move(owned), view, prompter, {QStringLiteral("Авто"), QStringLiteral("fuzz")},
                   [] { return QStringList(); });

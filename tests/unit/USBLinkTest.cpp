@@ -7,11 +7,11 @@
 #include "QtPrinters.h"
 #include "RecordingOperationView.h"
 #include "RecordingPrompter.h"
+#include "ScriptedSerialPort.h"
 #include "TempSettings.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -30,41 +30,13 @@ TConfig secondGeneration() {
     return config;
 }
 
-// Serves a fixed byte stream in reads of a given size, as a USB virtual port may cut it anywhere.
-class PiecewisePort : public SerialPort {
-public:
-    PiecewisePort(QByteArray bytes, qint64 piece) : m_bytes(std::move(bytes)), m_piece(piece) {}
-    bool open(const QString&) override { return m_open = true; }
-    void close() override { m_open = false; }
-    bool isOpen() const override { return m_open; }
-    bool setLineSettings(int) override { return true; }
-    bool setDtr(bool) override { return true; }
-    bool setRts(bool) override { return true; }
-    qint64 write(const char*, qint64 count, int) override { return count; }
-    qint64 read(char* data, qint64 count, int, int) override {
-        const qint64 n = qMin(qMin(count, m_piece), m_bytes.size() - m_at);
-        std::copy_n(m_bytes.constData() + m_at, n, data);
-        m_at += n;
-        return n;
-    }
-    void clearInput() override {}
-    void clearError() override {}
-    QString errorText() const override { return {}; }
-
-private:
-    QByteArray m_bytes;
-    qint64 m_piece;
-    qint64 m_at = 0;
-    bool m_open = false;
-};
-
 TEST(ReplyLines, AreFramedWhereverTheReadsCutThem) {
     const QByteArray stream = "xx#RM20 24\r\n#OK\r\nzz\r\n#Kavor-II v2.07\r\n";
     for (qint64 piece = 1; piece <= stream.size(); ++piece) {
         RecordingOperationView view;
         RecordingPrompter prompter;
-        TUSBLink link(std::make_unique<PiecewisePort>(stream, piece), view, prompter, {QStringLiteral("Авто")},
-                      [] { return QStringList(); });
+        TUSBLink link(std::make_unique<ScriptedSerialPort>(stream, [piece](qint64) { return piece; }), view, prompter,
+                      {QStringLiteral("Авто")}, [] { return QStringList(); });
         ASSERT_EQ(link.OpenPort(QStringLiteral("piecewise")), QString());
         QStringList replies;
         for (int i = 0; i < 3; ++i)

@@ -1,0 +1,27 @@
+#include "StandaloneEmulator.h"
+
+#include <pthread.h>
+
+#include <cstdio>
+
+StandaloneEmulator::StandaloneEmulator(const char* programName) : m_programName(programName) {
+    sigemptyset(&m_stopSignals);
+    sigaddset(&m_stopSignals, SIGINT);
+    sigaddset(&m_stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &m_stopSignals, nullptr);
+}
+
+bool StandaloneEmulator::announce(PseudoTerminalDevice& device, const QString& linkPath) const {
+    if (!linkPath.isEmpty() && !device.makeLink(linkPath)) {
+        std::fprintf(stderr, "%s: cannot make the link %s\n", m_programName, qPrintable(linkPath));
+        return false;
+    }
+    std::printf("%s\n", qPrintable(device.portPath()));
+    std::fflush(stdout);
+    return true;
+}
+
+void StandaloneEmulator::waitForStop() const {
+    int received = 0;
+    sigwait(&m_stopSignals, &received);
+}
