@@ -4,6 +4,7 @@
 // Last comes avrdude writing the same flash image through the same emulator.
 
 #include "ExchangeFloor.h"
+#include "ProgrammerEmulator.h"
 
 #include "avrloader/TAVRLoader.h"
 #include "platform/KavorError.h"
@@ -60,15 +61,11 @@ private:
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
-    const QString link = dir.filePath(QStringLiteral("programmer"));
-    const QString logPath = dir.filePath(QStringLiteral("commands.log"));
-    QProcess emulator;
-    emulator.start(QStringLiteral(AVR910_EMULATOR_PATH),
-                   {"--chip", "m328p", "--baud", "115200", "--link", link, "--log", logPath});
-    if (!emulator.waitForReadyRead(10000)) {
-        std::fprintf(stderr, "the emulator did not start: %s\n", emulator.readAllStandardError().constData());
+    const ProgrammerEmulator emulator(dir);
+    if (!emulator.started())
         return 1;
-    }
+    const QString& link = emulator.link;
+    const QString& logPath = emulator.logPath;
 
     std::vector<quint8> image(32768);
     for (quint8& b : image)
@@ -119,7 +116,5 @@ int main(int argc, char* argv[]) {
                 "commit instead of 30 ms, none when entering programming mode; it also sets the address again "
                 "after each page\n",
                 timer.nsecsElapsed() / 1e6);
-    emulator.terminate();
-    emulator.waitForFinished(10000);
     return 0;
 }

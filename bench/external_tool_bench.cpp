@@ -6,6 +6,7 @@
 // atprogram keep their chip in a state file.
 
 #include "FakeToolState.h"
+#include "ProgrammerEmulator.h"
 #include "StderrPrompter.h"
 
 #include "config/TConfig.h"
@@ -198,20 +199,14 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "avrdude is missing; scripts/test installs it\n");
         ok = false;
     } else {
-        const QString link = dir.filePath(QStringLiteral("programmer"));
-        QProcess emulator;
-        emulator.start(QStringLiteral(AVR910_EMULATOR_PATH), {"--chip", "m328p", "--baud", "115200", "--link", link});
-        if (!emulator.waitForReadyRead(10000)) {
-            std::fprintf(stderr, "the emulator did not start: %s\n", emulator.readAllStandardError().constData());
+        const ProgrammerEmulator emulator(dir);
+        if (!emulator.started())
             return 1;
-        }
         TProgrParam param;
         param.TypeProgr = 1;
         param.STKPath = avrdude;
-        param.AvrdudeArgs = QStringLiteral("-c avr910 -b 115200 -x devcode=0x74 -P ") + link;
+        param.AvrdudeArgs = QStringLiteral("-c avr910 -b 115200 -x devcode=0x74 -P ") + emulator.link;
         ok = measureRepeatedly("avrdude, avr910-emulator at 115200 baud", param, floorOutput, 3, [] {});
-        emulator.terminate();
-        emulator.waitForFinished(10000);
     }
 
     const QString state = dir.filePath(QStringLiteral("chip"));

@@ -4,6 +4,7 @@
 // and with a firmware that fills the flash, as a real one nearly does.
 
 #include "ExchangeFloor.h"
+#include "ProgrammerEmulator.h"
 #include "StderrPrompter.h"
 
 #include "avrloader/IntelHex.h"
@@ -15,7 +16,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
@@ -117,15 +117,11 @@ bool measure(const char* title, const QString& port, const QString& logPath,
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
-    const QString link = dir.filePath(QStringLiteral("programmer"));
-    const QString logPath = dir.filePath(QStringLiteral("commands.log"));
-    QProcess emulator;
-    emulator.start(QStringLiteral(AVR910_EMULATOR_PATH),
-                   {"--chip", "m328p", "--baud", "115200", "--link", link, "--log", logPath});
-    if (!emulator.waitForReadyRead(10000)) {
-        std::fprintf(stderr, "the emulator did not start: %s\n", emulator.readAllStandardError().constData());
+    const ProgrammerEmulator emulator(dir);
+    if (!emulator.started())
         return 1;
-    }
+    const QString& link = emulator.link;
+    const QString& logPath = emulator.logPath;
 
     std::printf("WriteDevice on an ATmega328P through avr910-emulator at 115200 baud, verification and protection "
                 "on; floor = the same exchanges by a minimal client plus the protocol's pauses\n");
@@ -138,7 +134,5 @@ int main(int argc, char* argv[]) {
                         BinToHex(lines, fullFlash.data(), int(fullFlash.size()), 0);
                         return lines;
                     });
-    emulator.terminate();
-    emulator.waitForFinished(10000);
     return ok ? 0 : 1;
 }

@@ -103,29 +103,28 @@ bool FakeTool::isDevice(const QString& deviceName) const {
     return deviceName.toUpper() == QStringLiteral("AT") + m_chip.section();
 }
 
-bool FakeTool::readHex(const QString& file, int size, QByteArray& image, int& low, int& high) const {
+std::optional<FakeTool::HexImage> FakeTool::readHex(const QString& file, int size) const {
     QFile in(file);
     if (!in.open(QIODevice::ReadOnly))
-        return false;
+        return std::nullopt;
     QStringList lines = QString::fromLatin1(in.readAll()).split(u'\n', Qt::SkipEmptyParts);
     for (QString& line : lines)
         line = line.trimmed();
-    image = QByteArray(size, char(0xFF));
+    HexImage image{QByteArray(size, char(0xFF))};
     try {
-        HexToBin(lines, reinterpret_cast<quint8*>(image.data()), size, &low, &high);
+        HexToBin(lines, reinterpret_cast<quint8*>(image.bytes.data()), size, &image.low, &image.high);
     } catch (const KavorError&) {
-        return false;
+        return std::nullopt;
     }
-    return true;
+    return image;
 }
 
 bool FakeTool::programFlash(const QString& file) {
-    QByteArray image;
-    int low = 0;
-    int high = 0;
-    if (!readHex(file, int(m_chip.flash().size()), image, low, high))
+    const std::optional<HexImage> hex = readHex(file, int(m_chip.flash().size()));
+    if (!hex)
         return false;
     // Page by page through the chip's page buffer, as a programmer does it.
+    const QByteArray& image = hex->bytes;
     const int unit = m_chip.wordMode() ? 2 : 1;
     for (int page = 0; page < image.size(); page += m_chip.pageSize()) {
         m_chip.setAddress(page / unit);
@@ -141,11 +140,10 @@ bool FakeTool::programFlash(const QString& file) {
 }
 
 bool FakeTool::flashMatches(const QString& file) {
-    QByteArray image;
-    int low = 0;
-    int high = 0;
-    if (!readHex(file, int(m_chip.flash().size()), image, low, high))
+    const std::optional<HexImage> hex = readHex(file, int(m_chip.flash().size()));
+    if (!hex)
         return false;
+    const QByteArray& image = hex->bytes;
     m_chip.setAddress(0);
     QByteArray read;
     while (read.size() < image.size())
@@ -159,26 +157,22 @@ bool FakeTool::flashMatches(const QString& file) {
 }
 
 bool FakeTool::programEeprom(const QString& file) {
-    QByteArray image;
-    int low = 0;
-    int high = 0;
-    if (!readHex(file, int(m_chip.eeprom().size()), image, low, high))
+    const std::optional<HexImage> hex = readHex(file, int(m_chip.eeprom().size()));
+    if (!hex)
         return false;
-    m_chip.setAddress(low);
-    for (int i = low; i <= high; ++i)
-        m_chip.writeEeprom(quint8(image[i]));
+    m_chip.setAddress(hex->low);
+    for (int i = hex->low; i <= hex->high; ++i)
+        m_chip.writeEeprom(quint8(hex->bytes[i]));
     return true;
 }
 
 bool FakeTool::eepromMatches(const QString& file) {
-    QByteArray image;
-    int low = 0;
-    int high = 0;
-    if (!readHex(file, int(m_chip.eeprom().size()), image, low, high))
+    const std::optional<HexImage> hex = readHex(file, int(m_chip.eeprom().size()));
+    if (!hex)
         return false;
-    m_chip.setAddress(low);
-    for (int i = low; i <= high; ++i) {
-        if (m_chip.readEeprom() != quint8(image[i]))
+    m_chip.setAddress(hex->low);
+    for (int i = hex->low; i <= hex->high; ++i) {
+        if (m_chip.readEeprom() != quint8(hex->bytes[i]))
             return false;
     }
     return true;

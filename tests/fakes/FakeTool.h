@@ -2,8 +2,11 @@
 
 #include "EmulatedAvrChip.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 // What the fake programming tools (STK500.exe, atprogram.exe) share: the chip they program, kept between
 // runs in a state file (FakeToolState), the faults a test asks for, a log of the runs, and the chip work
@@ -68,7 +71,12 @@ private:
 
     const Fault* faultFor(const QString& name, const QString& command) const;
     // The bytes of an Intel HEX file in a buffer of `size` bytes of 0xFF, and the range it covers.
-    bool readHex(const QString& file, int size, QByteArray& image, int& low, int& high) const;
+    struct HexImage {
+        QByteArray bytes;
+        int low = 0;
+        int high = 0;
+    };
+    std::optional<HexImage> readHex(const QString& file, int size) const;
 
     QString m_statePath;
     Phrases m_phrases;
