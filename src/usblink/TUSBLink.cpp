@@ -34,8 +34,8 @@ constexpr int WriteMsPerByte = 10;
 // "FindKavors" keeps port numbers on Windows, as it always has, and port names (or paths) elsewhere.
 QString portOfRemembered(const QString& line) {
 #ifdef Q_OS_WIN
-    int number = -1;
-    if (!TextToInt(line.trimmed(), number) || number <= 0)
+    const int number = DecimalNumber(line.trimmed());
+    if (number <= 0)
         return QString();
     return QStringLiteral("COM%1").arg(number);
 #else
