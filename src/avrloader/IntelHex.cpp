@@ -1,11 +1,13 @@
 #include "avrloader/IntelHex.h"
 
 #include "platform/KavorError.h"
+#include "platform/Text.h"
 
 namespace {
 
+// The low byte of `value`: checksums are sums taken modulo 256.
 QString hexByte(int value) {
-    return QStringLiteral("%1").arg(value & 0xFF, 2, 16, QLatin1Char('0')).toUpper();
+    return HexDigits(uint(value & 0xFF), 2);
 }
 
 int hexDigit(QChar c) {

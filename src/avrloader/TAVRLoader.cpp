@@ -220,8 +220,7 @@ void TAVRLoader::ThrowLastError(const QString& prefix) const {
 }
 
 int TAVRLoader::exchange(const quint8* cmd, int cmdLen, quint8* reply, int replyLen, int delayMs) {
-    const QByteArray out(reinterpret_cast<const char*>(cmd), cmdLen);
-    if (m_port->write(out.constData(), cmdLen, writeMsPerByte * cmdLen + writeExtraMs) != cmdLen)
+    if (m_port->write(reinterpret_cast<const char*>(cmd), cmdLen, writeMsPerByte * cmdLen + writeExtraMs) != cmdLen)
         ThrowLastError(QStringLiteral("Запись ") + m_portName + QStringLiteral(" - "));
     if (delayMs > 0)
         QThread::msleep(delayMs);

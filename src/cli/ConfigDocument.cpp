@@ -2,8 +2,8 @@
 
 #include "platform/KavorError.h"
 #include "platform/Prompter.h"
+#include "platform/RegularFile.h"
 
-#include <QDir>
 #include <QFileInfo>
 
 namespace {
@@ -17,10 +17,6 @@ public:
 };
 
 } // namespace
-
-QString FileMessage(const QString& path, const QString& text) {
-    return QDir::toNativeSeparators(path) + u'\n' + text;
-}
 
 ConfigDocument ConfigDocument::Fresh(int generation) {
     ConfigDocument document;

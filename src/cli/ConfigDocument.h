@@ -8,10 +8,6 @@
 
 class Prompter;
 
-// Every message about a file names it on a line of its own, above what went wrong, as the desktop
-// program's messages do.
-QString FileMessage(const QString& path, const QString& text);
-
 // A configuration as a file keeps it: the store, the fixed flag and the password that guards unfixing.
 struct ConfigDocument {
     TConfig config;

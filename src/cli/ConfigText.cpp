@@ -36,7 +36,7 @@ void takeParameter(ConfigDocument& document, const QString& line, int number) {
     if (row->has(pfReadOnly))
         throw lineError(number, QStringLiteral("Параметр '%1' только считывается с устройства").arg(row->name()));
     if (!document.config.TakeFileLine(code, value, level))
-        throw lineError(number, QStringLiteral("Недопустимое значение параметра '") + row->name() + u'\'');
+        throw lineError(number, InvalidValueText(row->name()));
 }
 
 } // namespace

@@ -198,7 +198,7 @@ void assign(ConfigDocument& document, const Assignment& assignment) {
         throw KavorError(
             QStringLiteral("Конфигурация зафиксирована: параметр %1 изменить нельзя").arg(captionOf(*row)));
     if (!config.SetValue(assignment.code, value, newLevel))
-        throw KavorError(QStringLiteral("Недопустимое значение параметра ") + captionOf(*row));
+        throw KavorError(InvalidValueText(row->name()));
 }
 
 int set(const QStringList& arguments, Console& console) {

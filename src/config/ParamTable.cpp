@@ -131,6 +131,10 @@ const TParamDesc ParamTable[] = {
 
 static_assert(sizeof(ParamTable) / sizeof(ParamTable[0]) == ParamTableRows + 1);
 
+QString InvalidValueText(const QString& caption) {
+    return QStringLiteral("Недопустимое значение параметра '") + caption + u'\'';
+}
+
 QStringList TParamDesc::choices() const {
     if (!Choices || !*Choices)
         return {};
@@ -176,21 +180,11 @@ const CodeIndex* indexOfGeneration(quint32 mask) {
 } // namespace
 
 const TParamDesc* FindParam(quint32 mask, const QString& code, int index) {
-    if (code.isEmpty())
+    const CodeIndex* generation = indexOfGeneration(mask);
+    if (!generation || code.isEmpty())
         return nullptr;
-    if (const CodeIndex* generation = indexOfGeneration(mask)) {
-        if (index <= 0)
-            return generation->byPrefix.value(code, nullptr);
-        const QList<const TParamDesc*> rows = generation->byBase.value(code);
-        return index <= rows.size() ? rows.at(index - 1) : nullptr;
-    }
-    const QString wanted = index > 0 ? code + QLatin1Char('-') + QString::number(index) : code;
-    for (const TParamDesc* row = ParamTable; row->Name; ++row) {
-        if (!(row->Flags & mask))
-            continue;
-        const QLatin1String rowCode(row->Code ? row->Code : "");
-        if (index > 0 ? rowCode == wanted : rowCode.startsWith(wanted))
-            return row;
-    }
-    return nullptr;
+    if (index <= 0)
+        return generation->byPrefix.value(code, nullptr);
+    const QList<const TParamDesc*> rows = generation->byBase.value(code);
+    return index <= rows.size() ? rows.at(index - 1) : nullptr;
 }

@@ -53,6 +53,9 @@ struct TParamDesc {
     bool has(quint32 flag) const { return (Flags & flag) != 0; }
 };
 
+// How a value a parameter cannot take is reported wherever it is refused, by the parameter's caption.
+QString InvalidValueText(const QString& caption);
+
 // The catalogue of both generations: 87 rows in their significant order, then the terminating record.
 extern const TParamDesc ParamTable[];
 constexpr int ParamTableRows = 87;
@@ -62,6 +65,6 @@ constexpr quint32 GenerationMask(int deviceType) {
     return deviceType == 0 ? pfGen1 : pfGen2;
 }
 
-// The first row taking part in the generation whose code begins with `code` (index 0) or equals
-// `code` + "-" + index (index above 0); null when none does.
+// The first row taking part in the generation of `mask` (pfGen1 or pfGen2, as GenerationMask gives it)
+// whose code begins with `code` (index 0) or equals `code` + "-" + index (index above 0); null when none does.
 const TParamDesc* FindParam(quint32 mask, const QString& code, int index);

@@ -33,10 +33,6 @@ bool takeBalance(const QString& reply, QString& value) {
     return amount.match(value).hasMatch();
 }
 
-KavorError badValue(const TParamDesc& row) {
-    return KavorError(QStringLiteral("Недопустимое значение параметра '") + row.name() + QStringLiteral("'"));
-}
-
 // Decodes one value of `row` from the front of `reply`; false when the reply does not fit. `more` tells
 // whether a plain number list still has values left after this one.
 bool decodeValue(const TParamDesc& row, int index, QString& reply, int& mask, QString& value, bool& more) {
@@ -86,7 +82,7 @@ bool decodeValue(const TParamDesc& row, int index, QString& reply, int& mask, QS
                 return false;
             x = x * 16 + d;
         }
-        value = QStringLiteral("%1").arg(x, 4, 16, QLatin1Char('0')).toUpper();
+        value = HexDigits(uint(x), 4);
         return true;
     }
     default:
@@ -102,7 +98,7 @@ QString encodeValue(const TParamDesc& row, const QString& code, const QString& v
     case pkAddress: {
         quint8 bytes[4];
         if (!TextToAddress(value, bytes))
-            throw badValue(row);
+            throw KavorError(InvalidValueText(row.name()));
         return QStringLiteral("%1,%2,%3,%4").arg(bytes[0]).arg(bytes[1]).arg(bytes[2]).arg(bytes[3]);
     }
     case pkIdent: {
@@ -117,7 +113,7 @@ QString encodeValue(const TParamDesc& row, const QString& code, const QString& v
             const int n = DecimalNumber(value);
             const int merged = acc.isEmpty() ? 0 : DecimalNumber(acc);
             if (n < 0 || merged < 0)
-                throw badValue(row);
+                throw KavorError(InvalidValueText(row.name()));
             const int index = codeIndex(code);
             const int bit = n != 0 && index >= 1 && index <= 31 ? 1 << (index - 1) : 0;
             return QString::number(bit | merged);

@@ -8,7 +8,6 @@
 #include "platform/RegularFile.h"
 #include "platform/Text.h"
 
-#include <QDir>
 #include <QtEndian>
 
 #include <algorithm>
@@ -41,15 +40,6 @@ constexpr qint64 MaxFileSize = 1024 * 1024;
 
 const QString BadFormat = QStringLiteral("Неверный формат файла");
 const QString BadData = QStringLiteral("Недопустимые данные");
-
-// Every message about a file names it: on a line of its own, above what went wrong.
-QString fileMessage(const QString& path, const QString& text) {
-    return QDir::toNativeSeparators(path) + u'\n' + text;
-}
-
-KavorError badValue(const TParamDesc& row) {
-    return KavorError(QStringLiteral("Недопустимое значение параметра '") + row.name() + u'\'');
-}
 
 void putInt(QByteArray& record, int offset, quint32 value) {
     qToLittleEndian(value, reinterpret_cast<uchar*>(record.data() + offset));
@@ -194,7 +184,7 @@ QByteArray TConfig::FileData(bool fixed, const QString& password) const {
     QString body;
     int count = 0;
     for (const TConfigLine& line : m_lines) {
-        const TParamDesc* row = line.code.isEmpty() ? nullptr : FindParam(line.code, 0);
+        const TParamDesc* row = FindParam(line.code, 0);
         if (!row)
             throw KavorError(QStringLiteral("Неизвестный параметр ") + line.code);
         if (row->has(pfReadOnly))
@@ -202,7 +192,7 @@ QByteArray TConfig::FileData(bool fixed, const QString& password) const {
         if (line.level < alEditable || line.level > alNoRead)
             throw KavorError(QStringLiteral("Недопустимый уровень доступа параметра '") + row->name() + u'\'');
         if (!check.TakeFileLine(line.code, line.value, line.level))
-            throw badValue(*row);
+            throw KavorError(InvalidValueText(row->name()));
         body += QString::number(line.level) + line.code + u'=' + line.value + QStringLiteral("\r\n");
         ++count;
     }
@@ -232,7 +222,7 @@ void TConfig::CheckLoadsBack(const QByteArray& data, bool fixed, const QString& 
             continue;
         const int i = loaded.indexOf(line.code);
         if (i < 0 || loaded.m_lines.at(i).value != line.value || loaded.m_lines.at(i).level != line.level)
-            throw badValue(*row);
+            throw KavorError(InvalidValueText(row->name()));
     }
 }
 
@@ -283,7 +273,7 @@ bool TConfig::SaveToFile(const QString& path, bool fixed, const QString& passwor
         WriteRegularFile(path, data);
         return true;
     } catch (const KavorError& e) {
-        prompter.showError(fileMessage(path, e.text()));
+        prompter.showError(FileMessage(path, e.text()));
         return false;
     }
 }
@@ -293,7 +283,7 @@ bool TConfig::LoadFromFile(const QString& path, QString& password, bool& fixed, 
         TakeFileData(ReadRegularFile(path, MaxFileSize, BadFormat), password, fixed);
         return true;
     } catch (const KavorError& e) {
-        prompter.showError(fileMessage(path, e.text()));
+        prompter.showError(FileMessage(path, e.text()));
         return false;
     }
 }

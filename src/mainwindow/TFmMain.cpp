@@ -368,7 +368,7 @@ bool TFmMain::StoreList(bool OnlyAccess) {
     if (refused < 0)
         return true;
     const QString name = m_model->index(refused, ParamListModel::ColName).data().toString();
-    m_prompter.showError(QStringLiteral("Недопустимое значение параметра '") + name + QLatin1Char('\''));
+    m_prompter.showError(InvalidValueText(name));
     // The person is shown the value to put right.
     const QModelIndex cell = m_model->index(refused, ParamListModel::ColVal);
     List->setCurrentIndex(cell);

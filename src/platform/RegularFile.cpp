@@ -2,6 +2,7 @@
 
 #include "platform/KavorError.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -56,6 +57,10 @@ void openForReading(QFile& file, const QString& path) {
 }
 
 } // namespace
+
+QString FileMessage(const QString& path, const QString& text) {
+    return QDir::toNativeSeparators(path) + u'\n' + text;
+}
 
 QByteArray ReadRegularFile(const QString& path, qint64 maxSize, const QString& tooLarge) {
     QFile file;

@@ -5,7 +5,10 @@
 
 // Whole-file reads and writes that touch regular files only: reading a FIFO would wait forever for a
 // writer, and saving onto a device node would replace the node with a file. Failures raise KavorError with
-// the system's text; naming the file is the caller's part.
+// the system's text; naming the file is the caller's part, through FileMessage.
+
+// Every message about a file names it: on a line of its own, above what went wrong.
+QString FileMessage(const QString& path, const QString& text);
 
 // The whole content of a regular file. A file of more than `maxSize` bytes is never read: `tooLarge` is
 // raised instead.

@@ -78,6 +78,10 @@ QString FromCp1251(const QByteArray& bytes) {
     return FromCp1251(bytes.constData(), int(bytes.size()));
 }
 
+QString HexDigits(uint value, int digits) {
+    return QStringLiteral("%1").arg(value, digits, 16, QLatin1Char('0')).toUpper();
+}
+
 QString TrimBlanks(const QString& text) {
     qsizetype begin = 0;
     qsizetype end = text.size();

@@ -13,6 +13,10 @@ QByteArray ToCp1251(const QString& text);
 QString FromCp1251(const QByteArray& bytes);
 QString FromCp1251(const char* bytes, int count);
 
+// `value` in upper-case hexadecimal, with leading zeros up to `digits` digits: how bytes, addresses and
+// identifiers are written in HEX records, tool command lines and messages.
+QString HexDigits(uint value, int digits);
+
 // Removes blanks and control characters (code points up to 0x20) from both ends. Unicode white space
 // such as the no-break space is kept: it is a character of the value, as it is for the devices.
 QString TrimBlanks(const QString& text);

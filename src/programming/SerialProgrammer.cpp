@@ -4,6 +4,7 @@
 #include "platform/KavorError.h"
 #include "platform/OperationView.h"
 #include "platform/QtSerialPort.h"
+#include "platform/Text.h"
 #include "programming/EepromImage.h"
 #include "programming/KavorChip.h"
 #include "programming/KeepAliveSerialPort.h"
@@ -16,16 +17,13 @@ namespace {
 // Verification reads firmware of at most this size.
 constexpr int MaxVerifiedFlash = 1048576;
 
-QString hex(int value, int digits) {
-    return QStringLiteral("%1").arg(value, digits, 16, QLatin1Char('0')).toUpper();
-}
-
 // Raises at the first address where `actual` differs from `expected`.
 void compare(const quint8* expected, const quint8* actual, int count) {
     for (int i = 0; i < count; ++i) {
         if (actual[i] != expected[i])
-            throw KavorError(QStringLiteral("Ошибка по адресу %1, считано %2, должно быть %3")
-                                 .arg(hex(i, 5), hex(actual[i], 2), hex(expected[i], 2)));
+            throw KavorError(
+                QStringLiteral("Ошибка по адресу %1, считано %2, должно быть %3")
+                    .arg(HexDigits(uint(i), 5), HexDigits(uint(actual[i]), 2), HexDigits(uint(expected[i]), 2)));
     }
 }
 

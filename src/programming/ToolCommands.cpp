@@ -5,17 +5,13 @@
 
 namespace {
 
-QString hex(quint8 value) {
-    return QStringLiteral("%1").arg(value, 2, 16, QLatin1Char('0')).toUpper();
-}
-
 // A file path as the tools take it: in double quotes, glued to the option before it.
 QString quoted(const QString& file) {
     return u'"' + file + u'"';
 }
 
 QString avrdudeFuse(const char* memory, quint8 value) {
-    return QStringLiteral(" -U %1:w:0x%2:m").arg(QLatin1String(memory), hex(value));
+    return QStringLiteral(" -U %1:w:0x%2:m").arg(QLatin1String(memory), HexDigits(value, 2));
 }
 
 } // namespace
@@ -115,19 +111,20 @@ QList<ToolCommand> ToolCommands::writeFuses(const KavorChip& chip, bool protect)
     const bool extended = chip.type != ctMEGA8;
     switch (m_flavour) {
     case ToolFlavour::Stk500:
-        return {{QStringLiteral("-d") + device + QStringLiteral(" -f") + hex(chip.highFuse) + hex(chip.lowFuse) +
-                     QStringLiteral(" -E") + hex(chip.extendedFuse) +
-                     (protect ? QStringLiteral(" -l") + hex(ProtectedLockByte) : QString()),
+        return {{QStringLiteral("-d") + device + QStringLiteral(" -f") + HexDigits(chip.highFuse, 2) +
+                     HexDigits(chip.lowFuse, 2) + QStringLiteral(" -E") + HexDigits(chip.extendedFuse, 2) +
+                     (protect ? QStringLiteral(" -l") + HexDigits(ProtectedLockByte, 2) : QString()),
                  protect ? QStringList{QStringLiteral("Fuse bits programmed"), QStringLiteral("Lock bits programmed")}
                          : QStringList{QStringLiteral("Fuse bits programmed")}}};
     case ToolFlavour::Atprogram: {
         const QString start = QStringLiteral("-t avrispmk2 -d ") + device + QStringLiteral(" -i ISP ") + m_clock;
         const QStringList written{QStringLiteral("Write completed successfully")};
-        QList<ToolCommand> commands{{start + QStringLiteral("write -fs --values ") + hex(chip.lowFuse) +
-                                         hex(chip.highFuse) + (extended ? hex(chip.extendedFuse) : QString()),
+        QList<ToolCommand> commands{{start + QStringLiteral("write -fs --values ") + HexDigits(chip.lowFuse, 2) +
+                                         HexDigits(chip.highFuse, 2) +
+                                         (extended ? HexDigits(chip.extendedFuse, 2) : QString()),
                                      written}};
         if (protect)
-            commands.append({start + QStringLiteral("write -lb --values ") + hex(ProtectedLockByte), written});
+            commands.append({start + QStringLiteral("write -lb --values ") + HexDigits(ProtectedLockByte, 2), written});
         return commands;
     }
     case ToolFlavour::Avrdude:

@@ -206,23 +206,14 @@ QString TUSBLink::ReadReply() {
         // The line starts at its "#" (what comes before is dropped) and ends at its CR LF, whose CR may have
         // come with the piece before; what follows stays for the next reply.
         const qsizetype lineBefore = line.size();
-        qsizetype from = 0;
-        if (line.isEmpty()) {
-            from = m_input.indexOf('#');
-            if (from < 0)
-                from = m_input.size();
-        }
-        qsizetype used = m_input.size();
-        for (qsizetype lf = m_input.indexOf('\n', from); lf >= 0; lf = m_input.indexOf('\n', lf + 1)) {
-            if (lf > from ? m_input.at(lf - 1) == '\r' : line.endsWith('\r')) {
-                used = lf + 1;
-                break;
-            }
-        }
-        used = std::min(used, from + (MaxReplyBytes - line.size()));
-        line.append(m_input.constData() + from, used - from);
+        const qsizetype from = line.isEmpty() ? m_input.indexOf('#') : 0;
+        if (from >= 0)
+            line.append(m_input.constData() + from, m_input.size() - from);
+        const qsizetype crlf = line.indexOf("\r\n", std::max<qsizetype>(lineBefore - 1, 0));
+        const qsizetype end = std::min(crlf >= 0 ? crlf + 2 : line.size(), MaxReplyBytes);
+        m_input = line.sliced(end);
+        line.truncate(end);
         complete = line.endsWith("\r\n") || line.size() >= MaxReplyBytes;
-        m_input.remove(0, used);
         if (line.size() > lineBefore)
             quiet.restart();
         else if (quiet.elapsed() > QuietLimitMs)
