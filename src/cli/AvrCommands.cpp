@@ -5,17 +5,13 @@
 #include "cli/Console.h"
 #include "cli/TerminalOperationView.h"
 #include "cli/TerminalPrompter.h"
-#include "platform/KavorError.h"
 #include "platform/ProgramSettings.h"
 #include "programming/DeviceProgramming.h"
-#include "programming/FirmwareImage.h"
-#include "programming/KavorChip.h"
 #include "programming/TProgrParam.h"
 #include "programming/ToolFlavour.h"
 
 #include <QDir>
 
-#include <array>
 #include <optional>
 
 namespace {
@@ -71,14 +67,12 @@ TProgrParam programmerParam(const CommandArgs& args) {
         refuse(args, SerialOptions, QStringLiteral("serial"));
         param.TypeProgr = 1;
         param.STKPath = toolPath(args.required(Tool.name));
-        const std::optional<ToolFlavour> flavour = ToolFlavourOf(param.STKPath);
-        if (!flavour)
-            throw KavorError(QStringLiteral("Неизвестная программа для программирования"));
+        const ToolFlavour flavour = RequiredToolFlavour(param.STKPath);
         // Only atprogram takes the clock and only avrdude the options; an option the tool would never see
         // is refused rather than ignored.
-        if (*flavour != ToolFlavour::Atprogram && args.has(Speed.name))
+        if (flavour != ToolFlavour::Atprogram && args.has(Speed.name))
             throw UsageError(QStringLiteral("Ключ --speed применяется только с atprogram.exe"));
-        if (*flavour != ToolFlavour::Avrdude && args.has(ToolArgs.name))
+        if (flavour != ToolFlavour::Avrdude && args.has(ToolArgs.name))
             throw UsageError(QStringLiteral("Ключ --tool-args применяется только с avrdude"));
         // The setup panel's defaults, not the stored settings: a script says what differs, as for --port.
         const ProgramSettings defaults;
@@ -104,19 +98,13 @@ int readDevice(const CommandArgs& args, Console& console) {
         return ExitFailed;
     document.checkReplaces(output, args.optionalValue(Password.name));
 
-    std::array<quint8, MainBlockSize> mainBlock{};
-    std::array<quint8, ExtBlockSize> extBlock{};
     quint8 version = 0;
-    quint8 simByte = 0;
     DeviceProgramming programming(view, prompter);
     // A checksum error leaves the blocks to the person in the window; a script gets no file of doubtful
     // values.
-    if (!programming.ReadDevice(param, mainBlock.data(), extBlock.data(), version, simByte) || prompter.errorShown())
+    if (!programming.ReadConfiguration(param, document.config, version) || prompter.errorShown())
         return ExitFailed;
-    document.config.FromImage(true, mainBlock.data(), version, &simByte, extBlock.data());
-    prompter.showMessage(MessageKind::Information, QStringLiteral("Готово"),
-                         QStringLiteral("Чтение конфигурации завершено\n") + FirmwareVersionText(version) + u'\n' +
-                             KavorChipName(DeviceProgramming::DetectedChip()));
+    prompter.showMessage(MessageKind::Information, QStringLiteral("Готово"), DeviceProgramming::ReadDoneText(version));
     return document.save(output, prompter) ? ExitSuccess : ExitFailed;
 }
 
@@ -130,19 +118,15 @@ int writeDevice(const CommandArgs& args, Console& console) {
         return ExitFailed;
     prompter.askYesNo(QStringLiteral("Предупреждение"),
                       QStringLiteral("Записать текущую конфигурацию в коммуникатор? "));
-    std::array<quint8, MainBlockSize> mainBlock{};
-    std::array<quint8, ExtBlockSize> extBlock{};
-    quint8 simByte = 0;
-    if (!document.config.ToImage(mainBlock.data(), extBlock.data(), &simByte))
-        throw KavorError(QStringLiteral("Ошибка в параметрах"));
+    std::optional<DeviceProgramming::ConfigurationImage> image =
+        DeviceProgramming::ImageToWrite(document.config, prompter);
+    if (!image)
+        return ExitFailed;
     DeviceProgramming programming(view, prompter);
-    if (!programming.WriteDevice(param, mainBlock.data(), extBlock.data(), simByte))
+    if (!programming.WriteImage(param, *image))
         return ExitFailed;
     prompter.showMessage(MessageKind::Information, QStringLiteral("Готово"), QStringLiteral("Запись завершена"));
-    // The blocks were written in the program's own layout, whatever the device held before.
-    prompter.showMessage(MessageKind::Information, QStringLiteral("Готово"),
-                         QStringLiteral("Kavor: ") + FirmwareVersionText(ImageLayoutVersion) + QStringLiteral(",  ") +
-                             KavorChipName(DeviceProgramming::DetectedChip()));
+    prompter.showMessage(MessageKind::Information, QStringLiteral("Готово"), DeviceProgramming::WrittenSummary());
     return ExitSuccess;
 }
 

@@ -60,10 +60,6 @@ private:
     TUSBLink m_link;
 };
 
-QString statusText(const QString& version) {
-    return QStringLiteral("Kavor-II:  версия v") + version;
-}
-
 int readConfig(const CommandArgs& args, DeviceSession& session) {
     args.expectPositional(1, 1);
     const QString output = args.required(Output.name);
@@ -76,7 +72,7 @@ int readConfig(const CommandArgs& args, DeviceSession& session) {
     const QString version = session.link().ReadVersion();
     if (!session.link().ReadConfig(document.config) || session.status() != ExitSuccess)
         return ExitFailed;
-    session.prompter().showMessage(MessageKind::Information, QStringLiteral("Готово"), statusText(version));
+    session.prompter().showMessage(MessageKind::Information, QStringLiteral("Готово"), TUSBLink::VersionText(version));
     return document.save(output, session.prompter()) ? ExitSuccess : ExitFailed;
 }
 
@@ -95,7 +91,8 @@ int writeConfig(const CommandArgs& args, DeviceSession& session) {
     if (session.link().WriteConfig(document.config))
         session.link().Reboot();
     if (!version.isEmpty())
-        session.prompter().showMessage(MessageKind::Information, QStringLiteral("Готово"), statusText(version));
+        session.prompter().showMessage(MessageKind::Information, QStringLiteral("Готово"),
+                                       TUSBLink::VersionText(version));
     return session.status();
 }
 
@@ -141,12 +138,11 @@ int writeMac(const CommandArgs& args, DeviceSession& session, Console& console) 
     const quint32 nextSerial = NextMACSerial();
     MacAddress mac = DeviceMAC(nextSerial);
     if (given != u"next") {
-        if (!ParseMAC(given, mac))
-            throw KavorError(QStringLiteral("Ошибка ввода MAC-адреса"));
-        if (!IsDeviceMAC(mac))
-            throw KavorError(QStringLiteral("Недопустимое значение MAC-адреса"));
+        const QString fault = MacFault(given, mac);
+        if (!fault.isEmpty())
+            throw KavorError(fault);
     }
-    if (!session.connect() || !session.link().WriteMAC({mac[3], mac[4], mac[5]}))
+    if (!session.connect() || !session.link().WriteMAC(MacDeviceBytes(mac)))
         return ExitFailed;
     RememberWrittenMAC(mac, nextSerial);
     console.printResult(FormatMAC(mac) + u'\n');

@@ -36,19 +36,16 @@ void TFmMACAddr::BtReadClick() {
 
 void TFmMACAddr::BtWriteClick() {
     MacAddress mac{};
-    if (!ParseMAC(EdMAC->text(), mac)) {
-        m_prompter.showError(QStringLiteral("Ошибка ввода MAC-адреса"));
-        return;
-    }
-    if (!IsDeviceMAC(mac)) {
-        m_prompter.showError(QStringLiteral("Недопустимое значение MAC-адреса"));
+    const QString fault = MacFault(EdMAC->text(), mac);
+    if (!fault.isEmpty()) {
+        m_prompter.showError(fault);
         return;
     }
     bool written = false;
     {
         TFmUSBLink view(this);
         TUSBLink link(std::make_unique<QtSerialPort>(), view, m_prompter, m_devicePorts);
-        written = link.Connect(m_devicePortIndex) && link.WriteMAC({mac[3], mac[4], mac[5]});
+        written = link.Connect(m_devicePortIndex) && link.WriteMAC(MacDeviceBytes(mac));
     }
     if (!written)
         return;

@@ -4,8 +4,6 @@
 #include "mainwindow/TSpeedForm.h"
 #include "platform/Prompter.h"
 #include "programming/DeviceProgramming.h"
-#include "programming/FirmwareImage.h"
-#include "programming/KavorChip.h"
 #include "programming/ui/TFmProgr.h"
 
 #include <QCheckBox>
@@ -13,7 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include <array>
+#include <optional>
 
 void TFmMain::createWritePanel() {
     SFWrite = new TSpeedForm(this);
@@ -39,23 +37,17 @@ TProgrParam TFmMain::programmerSettings() const {
 
 void TFmMain::readFirstGeneration() {
     const TProgrParam param = programmerSettings();
-    std::array<quint8, MainBlockSize> mainBlock{};
-    std::array<quint8, ExtBlockSize> extBlock{};
     quint8 version = 0;
-    quint8 simByte = 0;
     {
         TFmProgr progress;
         DeviceProgramming programming(progress, m_prompter);
-        if (!programming.ReadDevice(param, mainBlock.data(), extBlock.data(), version, simByte))
+        if (!programming.ReadConfiguration(param, Config, version))
             return;
     }
-    Config.FromImage(true, mainBlock.data(), version, &simByte, extBlock.data());
     FillList();
-    const QString versionName = FirmwareVersionText(version);
-    const QString chip = KavorChipName(DeviceProgramming::DetectedChip());
     m_prompter.showMessage(MessageKind::Information, QStringLiteral("Готово"),
-                           QStringLiteral("Чтение конфигурации завершено\n") + versionName + u'\n' + chip);
-    SetStatusText(QStringLiteral("Kavor:  ") + versionName + QStringLiteral(",  ") + chip);
+                           DeviceProgramming::ReadDoneText(version));
+    SetStatusText(QStringLiteral("Kavor:  ") + DeviceProgramming::DeviceSummary(version));
     SetModified(false);
 }
 
@@ -64,22 +56,16 @@ void TFmMain::writeFirstGeneration() {
         return;
     TProgrParam param = programmerSettings();
     param.NewSIM = CBNewSIM->isChecked();
-    std::array<quint8, MainBlockSize> mainBlock{};
-    std::array<quint8, ExtBlockSize> extBlock{};
-    quint8 simByte = 0;
-    if (!Config.ToImage(mainBlock.data(), extBlock.data(), &simByte)) {
-        m_prompter.showError(QStringLiteral("Ошибка в параметрах"));
+    std::optional<DeviceProgramming::ConfigurationImage> image = DeviceProgramming::ImageToWrite(Config, m_prompter);
+    if (!image)
         return;
-    }
     SetStatusText(QString());
     {
         TFmProgr progress;
         DeviceProgramming programming(progress, m_prompter);
-        if (!programming.WriteDevice(param, mainBlock.data(), extBlock.data(), simByte))
+        if (!programming.WriteImage(param, *image))
             return;
     }
     m_prompter.showMessage(MessageKind::Information, QStringLiteral("Готово"), QStringLiteral("Запись завершена"));
-    // The blocks were written in the program's own layout, whatever the device held before.
-    SetStatusText(QStringLiteral("Kavor: ") + FirmwareVersionText(ImageLayoutVersion) + QStringLiteral(",  ") +
-                  KavorChipName(DeviceProgramming::DetectedChip()));
+    SetStatusText(DeviceProgramming::WrittenSummary());
 }

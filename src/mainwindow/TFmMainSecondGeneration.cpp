@@ -36,7 +36,7 @@ void TFmMain::readSecondGeneration() {
         return;
     Config = read;
     FillList();
-    SetStatusText(QStringLiteral("Kavor-II:  версия v") + version);
+    SetStatusText(TUSBLink::VersionText(version));
     SetModified(true);
 }
 
@@ -54,7 +54,7 @@ void TFmMain::writeSecondGeneration() {
     if (link.WriteConfig(Config))
         link.Reboot();
     if (!version.isEmpty())
-        SetStatusText(QStringLiteral("Kavor-II:  версия v") + version);
+        SetStatusText(TUSBLink::VersionText(version));
 }
 
 void TFmMain::ActJournalExecute() {

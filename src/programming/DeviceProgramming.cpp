@@ -113,6 +113,45 @@ bool DeviceProgramming::WriteDevice(TProgrParam& param, quint8* mainBlock, quint
     });
 }
 
+bool DeviceProgramming::ReadConfiguration(const TProgrParam& param, TConfig& config, quint8& version) {
+    ConfigurationImage image;
+    if (!ReadDevice(param, image.mainBlock.data(), image.extBlock.data(), image.version, image.simByte))
+        return false;
+    // Outside the operation's frame: a configuration of the wrong generation is the caller's error to
+    // raise, not a programmer failure.
+    config.FromImage(true, image.mainBlock.data(), image.version, &image.simByte, image.extBlock.data());
+    version = image.version;
+    return true;
+}
+
+std::optional<DeviceProgramming::ConfigurationImage> DeviceProgramming::ImageToWrite(const TConfig& config,
+                                                                                     Prompter& prompter) {
+    ConfigurationImage image;
+    if (!config.ToImage(image.mainBlock.data(), image.extBlock.data(), &image.simByte)) {
+        prompter.showError(QStringLiteral("Ошибка в параметрах"));
+        return std::nullopt;
+    }
+    image.version = ImageLayoutVersion;
+    return image;
+}
+
+bool DeviceProgramming::WriteImage(TProgrParam& param, ConfigurationImage& image) {
+    return WriteDevice(param, image.mainBlock.data(), image.extBlock.data(), image.simByte);
+}
+
+QString DeviceProgramming::ReadDoneText(int version) {
+    return QStringLiteral("Чтение конфигурации завершено\n") + FirmwareVersionText(version) + u'\n' +
+           KavorChipName(DetectedChip());
+}
+
+QString DeviceProgramming::DeviceSummary(int version) {
+    return FirmwareVersionText(version) + QStringLiteral(",  ") + KavorChipName(DetectedChip());
+}
+
+QString DeviceProgramming::WrittenSummary() {
+    return QStringLiteral("Kavor: ") + DeviceSummary(ImageLayoutVersion);
+}
+
 void DeviceProgramming::ProgramDevice(Programmer& programmer, const TProgrParam& param, const QStringList& firmware,
                                       const EepromImage& image, int size) {
     m_view.setStepText(QStringLiteral("Запись Flash..."));

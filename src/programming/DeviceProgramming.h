@@ -1,12 +1,15 @@
 #pragma once
 
 #include "avrloader/AvrTypes.h"
+#include "config/TConfig.h"
 
 #include <QStringList>
 #include <QtGlobal>
 
+#include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class OperationView;
 class Programmer;
@@ -25,6 +28,15 @@ public:
     // The programmer an operation works through.
     using ProgrammerSource = std::function<std::unique_ptr<Programmer>(const TProgrParam&, OperationView&)>;
 
+    // A configuration's memory image as the device holds it: the two blocks, the format-version byte and the
+    // SIM-programming byte.
+    struct ConfigurationImage {
+        std::array<quint8, MainBlockSize> mainBlock{};
+        std::array<quint8, ExtBlockSize> extBlock{};
+        quint8 version = 0;
+        quint8 simByte = 0;
+    };
+
     // The firmware written is the chip's image among the resources unless `firmware` says otherwise; the
     // programmer is the kind the settings choose (CreateProgrammer) unless `programmer` says otherwise.
     DeviceProgramming(OperationView& view, Prompter& prompter, FirmwareSource firmware = {},
@@ -37,6 +49,26 @@ public:
     // Writes the configuration's blocks with the firmware, the fuses and, with Protect, the lock bits,
     // completing the blocks in place. Sets param.NewSIM when the device gets its first SIM binding.
     bool WriteDevice(TProgrParam& param, quint8* mainBlock, quint8* extBlock, quint8 simByte);
+
+    // ReadDevice into zeroed blocks, then the configuration taken from them as read from a device; `version`
+    // is the format version read. True also when a checksum mismatch was reported, as for ReadDevice.
+    bool ReadConfiguration(const TProgrParam& param, TConfig& config, quint8& version);
+    // The configuration in the program's own layout, ready for WriteImage; none, after the error "Ошибка в
+    // параметрах" is shown, when a value does not fit its field. Nothing is shown before the check, so that
+    // a configuration that cannot be written leaves everything as it was.
+    static std::optional<ConfigurationImage> ImageToWrite(const TConfig& config, Prompter& prompter);
+    // WriteDevice with the image's blocks.
+    bool WriteImage(TProgrParam& param, ConfigurationImage& image);
+
+    // The message after a good read: "Чтение конфигурации завершено", then the firmware version of the
+    // format read and the chip identified, each on its own line.
+    static QString ReadDoneText(int version);
+    // The firmware version of the format `version` and the chip the last operation identified, joined by
+    // ",  ".
+    static QString DeviceSummary(int version);
+    // What a good write leaves in the device: "Kavor: " and the summary of the program's own layout, which
+    // the blocks were written in whatever the device held before.
+    static QString WrittenSummary();
 
     // The chip the last operation identified; ctUnknown from the start of each operation until then. It
     // outlives the operation, so that the caller can name the controller.

@@ -24,18 +24,11 @@ constexpr qint64 MaxToolFileSize = 16 * 1024 * 1024;
 // The pause between two load attempts is cut into slices of this length, the window kept alive between.
 constexpr int PauseSliceMs = 15;
 
-ToolFlavour flavourOf(const QString& path) {
-    const std::optional<ToolFlavour> flavour = ToolFlavourOf(path);
-    if (!flavour)
-        throw KavorError(QStringLiteral("Неизвестная программа для программирования"));
-    return *flavour;
-}
-
 } // namespace
 
 ExternalToolProgrammer::ExternalToolProgrammer(const TProgrParam& param, OperationView& view,
                                                std::unique_ptr<ProcessRunner> runner, Timing timing)
-    : m_view(view), m_runner(std::move(runner)), m_timing(timing), m_flavour(flavourOf(param.STKPath)),
+    : m_view(view), m_runner(std::move(runner)), m_timing(timing), m_flavour(RequiredToolFlavour(param.STKPath)),
       m_toolPath(param.STKPath), m_commands(m_flavour, param.Speed, param.AvrdudeArgs) {}
 
 ExternalToolProgrammer::ExternalToolProgrammer(const TProgrParam& param, OperationView& view,

@@ -1,5 +1,7 @@
 #include "programming/ToolFlavour.h"
 
+#include "platform/KavorError.h"
+
 #include <algorithm>
 
 namespace {
@@ -46,6 +48,13 @@ std::optional<ToolFlavour> ToolFlavourOf(const QString& path) {
     if (name == QLatin1String("AVRDUDE") || name == QLatin1String("AVRDUDE.EXE"))
         return ToolFlavour::Avrdude;
     return std::nullopt;
+}
+
+ToolFlavour RequiredToolFlavour(const QString& path) {
+    const std::optional<ToolFlavour> flavour = ToolFlavourOf(path);
+    if (!flavour)
+        throw KavorError(QStringLiteral("Неизвестная программа для программирования"));
+    return *flavour;
 }
 
 QString ToolFailure(ToolFlavour flavour, const QString& outputText) {

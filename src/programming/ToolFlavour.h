@@ -12,6 +12,9 @@ enum class ToolFlavour { Stk500, Atprogram, Avrdude };
 // "AVRDUDE.EXE"; none for any other name. Stored paths may come from Windows, so "\" separates folders on
 // every platform.
 std::optional<ToolFlavour> ToolFlavourOf(const QString& path);
+// The flavour of the tool at `path` for a programmer that is to run it: a KavorError "Неизвестная программа
+// для программирования" for a name ToolFlavourOf does not know.
+ToolFlavour RequiredToolFlavour(const QString& path);
 
 // The failure a tool's output reports whatever the command was: "Программатор AVR ISP не найден" when the
 // programmer is missing or does not answer, "Не могу включить режим программирования, возможно устройство

@@ -56,6 +56,18 @@ bool IsDeviceMAC(const MacAddress& mac) {
     return mac[0] == DevicePrefix[0] && mac[1] == DevicePrefix[1] && mac[2] == DevicePrefix[2];
 }
 
+QString MacFault(const QString& text, MacAddress& mac) {
+    if (!ParseMAC(text, mac))
+        return QStringLiteral("Ошибка ввода MAC-адреса");
+    if (!IsDeviceMAC(mac))
+        return QStringLiteral("Недопустимое значение MAC-адреса");
+    return QString();
+}
+
+std::array<quint8, 3> MacDeviceBytes(const MacAddress& mac) {
+    return {mac[3], mac[4], mac[5]};
+}
+
 quint32 MacSerialNumber(const MacAddress& mac) {
     return quint32(mac[3]) << 16 | quint32(mac[4]) << 8 | mac[5];
 }

@@ -17,6 +17,12 @@ bool ParseMAC(const QString& text, MacAddress& mac);
 
 // Whether the address begins with the bytes every device address begins with (00:73:11).
 bool IsDeviceMAC(const MacAddress& mac);
+// The fault of an address typed in to be written into a device: "Ошибка ввода MAC-адреса" when the text
+// does not read as one (ParseMAC), "Недопустимое значение MAC-адреса" when it is not a device address;
+// empty, with `mac` set, when it may be written.
+QString MacFault(const QString& text, MacAddress& mac);
+// The last three bytes, the part of the address a device holds.
+std::array<quint8, 3> MacDeviceBytes(const MacAddress& mac);
 // The last three bytes as a big-endian number.
 quint32 MacSerialNumber(const MacAddress& mac);
 // The device address with the low 24 bits of `serial` as its last three bytes.

@@ -64,6 +64,10 @@ bool portNameLess(const QString& a, const QString& b) {
 
 } // namespace
 
+QString TUSBLink::VersionText(const QString& version) {
+    return QStringLiteral("Kavor-II:  версия v") + version;
+}
+
 QStringList TUSBLink::SystemSerialPorts() {
     QStringList names;
 #ifdef Q_OS_WIN

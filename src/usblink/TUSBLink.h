@@ -25,6 +25,9 @@ public:
     // The serial ports the system reports, in the order the automatic search probes them: the USB serial
     // ports (ttyACM*, ttyUSB*) by name on Linux, COM1 to COM24 on Windows.
     static QStringList SystemSerialPorts();
+    // The device and its firmware version (as ReadVersion gives it) in the words the status line and the
+    // command line use: "Kavor-II:  версия v" and the version.
+    static QString VersionText(const QString& version);
 
     // `portNames` are the device ports offered in the settings, "Авто" first: Connect(n) takes the n-th.
     // `systemPorts` gives the ports the automatic search probes after the remembered ones.
