@@ -1,6 +1,5 @@
 #include "cli/ConfigText.h"
 
-#include "config/Gadgets.h"
 #include "platform/KavorError.h"
 
 namespace {
@@ -23,19 +22,17 @@ int generationOf(const QString& line) {
 }
 
 void takeParameter(ConfigDocument& document, const QString& line, int number) {
-    const int level = DecimalNumber(line.left(1));
-    const qsizetype eq = line.indexOf(u'=', 1);
-    if (level < alEditable || level > alNoRead || eq < 0)
+    const std::optional<TConfigLine> parsed = TConfig::ParseBodyLine(line);
+    if (!parsed)
         throw lineError(number, QStringLiteral("Неверный формат строки"));
-    const QString code = line.mid(1, eq - 1);
-    const QString value = line.mid(eq + 1);
+    const QString& code = parsed->code;
     // A code is taken whole: the catalogue's lookup also finds a row by the beginning of its code.
     const TParamDesc* row = document.config.FindParam(code, 0);
     if (!row || row->code() != code)
         throw lineError(number, QStringLiteral("Неизвестный параметр ") + code);
     if (row->has(pfReadOnly))
         throw lineError(number, QStringLiteral("Параметр '%1' только считывается с устройства").arg(row->name()));
-    if (!document.config.TakeFileLine(code, value, level))
+    if (!document.config.TakeFileLine(code, parsed->value, parsed->level))
         throw lineError(number, InvalidValueText(row->name()));
 }
 
@@ -51,7 +48,7 @@ QString ConfigToText(const ConfigDocument& document) {
     for (const TConfigLine& line : document.config.Lines()) {
         const TParamDesc* row = document.config.FindParam(line.code, 0);
         if (row && !row->has(pfReadOnly))
-            text += QString::number(line.level) + line.code + u'=' + line.value + u'\n';
+            text += TConfig::BodyLineText(line) + u'\n';
     }
     return text;
 }

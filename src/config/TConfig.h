@@ -7,6 +7,8 @@
 #include <QList>
 #include <QStringList>
 
+#include <optional>
+
 class Prompter;
 
 // Sizes of the first-generation memory image blocks and the layout version the system writes.
@@ -49,6 +51,10 @@ public:
     // Why the password panel refuses a password: more than the 15 characters a file keeps, a control
     // character, or a character outside the code page. Empty when it takes it.
     static QString PasswordFault(const QString& password);
+    // One line of a file's body, without its line break: the level digit, the code, "=" and the value. A text
+    // that has not that form (or a level outside 0..2) parses as nothing.
+    static QString BodyLineText(const TConfigLine& line);
+    static std::optional<TConfigLine> ParseBodyLine(const QString& text);
     // Takes one line of a file's body as a load does: a value SetValue accepts, or the single blank a store
     // holds for an empty value (which SetValue refuses for numbers and addresses). False changes nothing.
     bool TakeFileLine(const QString& code, const QString& value, int level);

@@ -103,26 +103,6 @@ QStringList bodyLines(const QByteArray& record) {
     return splitLines(FromCp1251(record.mid(BodyOffset, end - BodyOffset)));
 }
 
-struct BodyLine {
-    QString code;
-    QString value;
-    int level = alEditable;
-};
-
-// A body line is the level digit, the code, "=" and the value.
-BodyLine parseBodyLine(const QString& line) {
-    BodyLine parsed;
-    parsed.level = DecimalNumber(line.left(1));
-    if (parsed.level < alEditable || parsed.level > alNoRead)
-        throw KavorError(BadFormat);
-    const qsizetype eq = line.indexOf(u'=', 1);
-    if (eq < 0)
-        throw KavorError(BadFormat);
-    parsed.code = line.mid(1, eq - 1);
-    parsed.value = line.mid(eq + 1);
-    return parsed;
-}
-
 void takeOlderFormat(TConfig& config, const QByteArray& record) {
     const int levelBytes = std::clamp(getInt(record, LineCountOffset), 0, FirstGenerationTreeRows);
     if (record.size() < OldLevelsOffset + levelBytes)
@@ -193,7 +173,7 @@ QByteArray TConfig::FileData(bool fixed, const QString& password) const {
             throw KavorError(QStringLiteral("Недопустимый уровень доступа параметра '") + row->name() + u'\'');
         if (!check.TakeFileLine(line.code, line.value, line.level))
             throw KavorError(InvalidValueText(row->name()));
-        body += QString::number(line.level) + line.code + u'=' + line.value + QStringLiteral("\r\n");
+        body += BodyLineText(line) + QStringLiteral("\r\n");
         ++count;
     }
     const QByteArray record = plainRecord(m_deviceType, fixed, password, body, count);
@@ -201,6 +181,18 @@ QByteArray TConfig::FileData(bool fixed, const QString& password) const {
     ScrambleBlock(reinterpret_cast<quint8*>(data.data()), bytesAt(record, 0), int(record.size()));
     CheckLoadsBack(data, fixed, password);
     return data;
+}
+
+QString TConfig::BodyLineText(const TConfigLine& line) {
+    return QString::number(line.level) + line.code + u'=' + line.value;
+}
+
+std::optional<TConfigLine> TConfig::ParseBodyLine(const QString& text) {
+    const int level = DecimalNumber(text.left(1));
+    const qsizetype eq = text.indexOf(u'=', 1);
+    if (level < alEditable || level > alNoRead || eq < 0)
+        return std::nullopt;
+    return TConfigLine{text.mid(1, eq - 1), text.mid(eq + 1), level};
 }
 
 void TConfig::CheckLoadsBack(const QByteArray& data, bool fixed, const QString& password) const {
@@ -245,8 +237,8 @@ void TConfig::TakeFileData(const QByteArray& data, QString& password, bool& fixe
         if (!loaded.SetDeviceType(type) && loaded.m_lines.isEmpty())
             loaded.resetLines(type);
         for (const QString& text : bodyLines(record)) {
-            const BodyLine line = parseBodyLine(text);
-            if (!loaded.TakeFileLine(line.code, line.value, line.level))
+            const std::optional<TConfigLine> line = ParseBodyLine(text);
+            if (!line || !loaded.TakeFileLine(line->code, line->value, line->level))
                 throw KavorError(BadFormat);
         }
     } else {

@@ -26,7 +26,7 @@ int hexDigit(QChar c) {
 QString FormatMAC(const MacAddress& mac) {
     QStringList groups;
     for (const quint8 b : mac)
-        groups.append(QStringLiteral("%1").arg(b, 2, 16, QLatin1Char('0')).toUpper());
+        groups.append(HexDigits(b, 2));
     return groups.join(u':');
 }
 
