@@ -35,6 +35,17 @@ ParamTreeView::ParamTreeView(ParamListModel* model, ParamValueDelegate* delegate
 }
 
 bool ParamTreeView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+    if (trigger == SelectedClicked) {
+        // Qt would open the editor only after the double-click interval, dropping every key typed meanwhile
+        // and then putting the cursor after the old value; the editor opens now, the value selected so that
+        // what is typed replaces it.
+        const bool alreadyOpen = m_delegate->editor() != nullptr;
+        if (!QTreeView::edit(index, EditKeyPressed, nullptr))
+            return false;
+        if (!alreadyOpen)
+            m_delegate->selectWholeValue();
+        return true;
+    }
     if (trigger != AnyKeyPressed || !typesACharacter(event))
         return QTreeView::edit(index, trigger, event);
     // The editor opens without handing the key over, so that the key can replace the old value.

@@ -5,8 +5,10 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QCompleter>
 #include <QHelpEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QToolTip>
 
 ParamValueDelegate::ParamValueDelegate(ParamListModel* model, QObject* parent)
@@ -41,6 +43,12 @@ void ParamValueDelegate::startTyping(QKeyEvent* key) {
     QApplication::sendEvent(combo, key);
 }
 
+void ParamValueDelegate::selectWholeValue() {
+    auto* combo = qobject_cast<QComboBox*>(m_editor.data());
+    if (combo && combo->lineEdit())
+        combo->lineEdit()->selectAll();
+}
+
 QWidget* ParamValueDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
                                           const QModelIndex& index) const {
     if (index.column() != ParamListModel::ColVal)
@@ -53,6 +61,24 @@ QWidget* ParamValueDelegate::createEditor(QWidget* parent, const QStyleOptionVie
     combo->setInsertPolicy(QComboBox::NoInsert);
     combo->addItems(spec.items);
     auto* self = const_cast<ParamValueDelegate*>(this);
+    // The history is offered as a list to pick from: filling in inline would put a whole number into the
+    // cell where the person typed a prefix, and Return would keep it.
+    if (combo->completer()) {
+        combo->completer()->setCompletionMode(QCompleter::PopupCompletion);
+        // Return on the open list only closes the list; the edit ends with it, as it does without the list,
+        // once a number picked there has reached the cell.
+        connect(combo->lineEdit(), &QLineEdit::returnPressed, self, [self, combo] {
+            if (!combo->completer()->popup()->isVisible())
+                return;
+            QMetaObject::invokeMethod(
+                self,
+                [self, combo] {
+                    if (self->m_editor == combo)
+                        self->closeOpenEditor();
+                },
+                Qt::QueuedConnection);
+        });
+    }
     // Every change reaches the cell at once, so the window learns of it while the editor is still open.
     if (spec.fixedList)
         connect(combo, &QComboBox::currentIndexChanged, self, [self, combo] { emit self->commitData(combo); });

@@ -23,6 +23,8 @@ public:
     // Hands the key that opened the editor to it so that the key replaces the value: free text starts
     // empty, a fixed list goes to the choice the key begins.
     void startTyping(QKeyEvent* key);
+    // Selects the whole text of an open free-text editor, so that the next key replaces it.
+    void selectWholeValue();
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;

@@ -11,6 +11,8 @@
 #include "platform/Registry.h"
 
 #include <QAction>
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QHeaderView>
@@ -64,6 +66,14 @@ QString tooltipOf(TFmMain& fm, const QModelIndex& cell) {
     return QToolTip::isVisible() ? QToolTip::text() : QString();
 }
 
+// A key as the keyboard delivers it: to an open popup, else to the widget with the focus.
+void pressKey(Qt::Key key, const QString& text = QString()) {
+    QWidget* target = QApplication::activePopupWidget() ? QApplication::activePopupWidget()
+                                                         : QApplication::focusWidget();
+    QVERIFY(target);
+    QTest::sendKeyEvent(QTest::Click, target, key, text, Qt::NoModifier);
+}
+
 QStringList comboItems(const QComboBox* combo) {
     QStringList items;
     for (int i = 0; i < combo->count(); ++i)
@@ -106,6 +116,10 @@ private slots:
     void cutTextShowsWholeAsATooltip();
     void phoneHistoryKeepsOnlyNumbersTheStoreAccepts_data();
     void phoneHistoryKeepsOnlyNumbersTheStoreAccepts();
+    void clickOnTheSelectedValueEditsAtOnce_data();
+    void clickOnTheSelectedValueEditsAtOnce();
+    void phoneHistoryIsOfferedNotFilledIn_data();
+    void phoneHistoryIsOfferedNotFilledIn();
 
 private:
     TempSettings m_settings;
@@ -670,6 +684,79 @@ void TestParamTree::phoneHistoryKeepsOnlyNumbersTheStoreAccepts() {
     RegWriteStr(QStringLiteral("Phones"), number + QStringLiteral("\n"));
     m_fm = std::make_unique<TFmMain>(m_prompter, m_files, m_folder.path());
     QCOMPARE(m_fm->PhoneList().entries(), expected);
+}
+
+void TestParamTree::clickOnTheSelectedValueEditsAtOnce_data() {
+    QTest::addColumn<int>("typedAfter"); // ms between the second click and the key
+    QTest::newRow("typed at once") << 0;
+    // Qt's own delayed editor would open now, over the key typed.
+    QTest::newRow("typed as a double click would end") << QApplication::doubleClickInterval();
+}
+
+void TestParamTree::clickOnTheSelectedValueEditsAtOnce() {
+    QFETCH(int, typedAfter);
+    TFmMain& fm = *m_fm;
+    fm.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&fm));
+    const int line = lineOf(fm, QStringLiteral("M20"));
+    fm.ListModel()->setData(valueCell(fm, line), QStringLiteral("12"));
+    const QPoint at = fm.List->visualRect(valueCell(fm, line)).center();
+
+    // The first click selects the cell; the second, on the selected cell, opens the editor with the value
+    // selected. QTest keeps the two clicks further apart than a double click.
+    QTest::mouseClick(fm.List->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QCOMPARE(fm.ListDelegate()->editor(), nullptr);
+    QTest::mouseClick(fm.List->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    auto* combo = qobject_cast<QComboBox*>(fm.ListDelegate()->editor());
+    QVERIFY(combo);
+    QCOMPARE(combo->lineEdit()->selectedText(), QStringLiteral("12"));
+
+    // The person's pace, not a state to wait for.
+    if (typedAfter > 0)
+        QTest::qWait(typedAfter);
+    pressKey(Qt::Key_7, QStringLiteral("7"));
+    pressKey(Qt::Key_Return);
+    QTRY_COMPARE(fm.ListDelegate()->editor(), nullptr);
+    QCOMPARE(valueCell(fm, line).data().toString(), QStringLiteral("7"));
+    QCOMPARE(fm.Modified(), true);
+}
+
+void TestParamTree::phoneHistoryIsOfferedNotFilledIn_data() {
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<bool>("pick"); // Down to the first number offered before Return
+    QTest::addColumn<QString>("value");
+    QTest::newRow("prefix typed") << "P11" << false << "8";
+    QTest::newRow("number picked") << "P20" << true << "84951234567";
+}
+
+void TestParamTree::phoneHistoryIsOfferedNotFilledIn() {
+    QFETCH(QString, code);
+    QFETCH(bool, pick);
+    QFETCH(QString, value);
+    TFmMain& fm = *m_fm;
+    fm.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&fm));
+    fm.PhoneList().add(QStringLiteral("84951234567"));
+    fm.PhoneList().add(QStringLiteral("74951234567"));
+    const int line = lineOf(fm, code);
+    focusValue(fm, line);
+
+    pressKey(Qt::Key_8, QStringLiteral("8"));
+    auto* combo = qobject_cast<QComboBox*>(fm.ListDelegate()->editor());
+    QVERIFY(combo);
+    QCOMPARE(combo->currentText(), QStringLiteral("8"));
+    // The numbers beginning with the key are listed below the editor.
+    QCOMPARE(combo->completer()->completionCount(), 1);
+    QTRY_COMPARE(combo->completer()->popup()->isVisible(), true);
+    QCOMPARE(combo->completer()->popup()->model()->index(0, 0).data().toString(), QStringLiteral("84951234567"));
+
+    if (pick)
+        pressKey(Qt::Key_Down);
+    pressKey(Qt::Key_Return);
+    QTRY_COMPARE(fm.ListDelegate()->editor(), nullptr);
+    QCOMPARE(valueCell(fm, line).data().toString(), value);
+    // The store takes it, so a write does too.
+    QCOMPARE(fm.Config.SetValue(code, value, alEditable), true);
 }
 
 QTEST_MAIN(TestParamTree)
