@@ -7,6 +7,7 @@
 #include "editor/ParamListModel.h"
 #include "editor/PhoneHistory.h"
 #include "mainwindow/ParamTreeView.h"
+#include "mainwindow/MessageBoxPrompter.h"
 #include "mainwindow/ParamValueDelegate.h"
 #include "mainwindow/RadioGroup.h"
 #include "mainwindow/TFmMain.h"
@@ -18,6 +19,9 @@
 #include <QDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMessageBox>
+#include <QTextLayout>
+#include <QTimer>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QToolButton>
@@ -48,6 +52,8 @@ private slots:
     void statusTextSurvivesHintsAndUpdateTitleClearsIt();
     void closingWritesThePhoneHistory();
     void closingWritesAnEmptyHistoryAsEmptyText();
+    void messageKeepsAParameterCaptionOnOneLine_data();
+    void messageKeepsAParameterCaptionOnOneLine();
 
 private:
     TempSettings m_settings;
@@ -402,6 +408,48 @@ void TestMainWindow::closingWritesAnEmptyHistoryAsEmptyText() {
     QCOMPARE(RegReadStr(QStringLiteral("Phones"), QStringLiteral("missing")), QString());
     // Closing writes nothing but the history.
     QCOMPARE(TempSettings::contains(QStringLiteral("TypeDvc")), false);
+}
+
+void TestMainWindow::messageKeepsAParameterCaptionOnOneLine_data() {
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<int>("more"); // values not set besides
+    QTest::newRow("refused value") << QStringLiteral("Период тестовых сообщений (ч)") << 0;
+    QTest::newRow("the longest caption") << QStringLiteral("Подавление дребезга (не более 3 сообщ в X ч)") << 0;
+    QTest::newRow("values not set") << QStringLiteral("Период тестовых сообщений (ч)") << 11;
+}
+
+void TestMainWindow::messageKeepsAParameterCaptionOnOneLine() {
+    QFETCH(QString, caption);
+    QFETCH(int, more);
+    const QString quoted = u'\'' + caption + u'\'';
+    RecordingPrompter recorded;
+    TFmMain fm(recorded, m_files, m_folder.path());
+    fm.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&fm));
+    // The lines the message box's text is laid out in, as it shows them.
+    QStringList lines;
+    QTimer::singleShot(0, &fm, [&lines] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        if (label) {
+            QTextLayout layout(label->text(), label->font());
+            layout.beginLayout();
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine())
+                line.setLineWidth(label->contentsRect().width());
+            layout.endLayout();
+            for (int i = 0; i < layout.lineCount(); ++i)
+                lines.append(label->text().mid(layout.lineAt(i).textStart(), layout.lineAt(i).textLength()));
+        }
+        box->accept();
+    });
+    MessageBoxPrompter prompter(&fm);
+    prompter.showError(UnsetValuesText(caption, more));
+
+    QVERIFY(!lines.isEmpty());
+    const auto holdsTheCaption = [&quoted](const QString& line) { return line.contains(quoted); };
+    QVERIFY2(std::any_of(lines.begin(), lines.end(), holdsTheCaption), qPrintable(lines.join(u'|')));
 }
 
 QTEST_MAIN(TestMainWindow)
