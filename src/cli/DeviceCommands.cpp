@@ -81,6 +81,11 @@ int writeConfig(const CommandArgs& args, DeviceSession& session) {
     ConfigDocument document;
     if (!document.loadOfGeneration(args.positional().at(1), SecondGeneration, session.prompter()))
         return ExitFailed;
+    // As in the window: a file keeps values not set, a device takes none for a number, a choice or the
+    // identifier.
+    if (const QStringList unset = document.config.UnsetForDevice(); !unset.isEmpty())
+        throw KavorError(
+            UnsetValuesText(document.config.FindParam(unset.constFirst(), 0)->name(), int(unset.size()) - 1));
     session.prompter().askYesNo(QStringLiteral("Предупреждение"),
                                 QStringLiteral("Записать в устройство текущий набор параметров?"));
     if (!session.connect())

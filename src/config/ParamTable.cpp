@@ -135,6 +135,18 @@ QString InvalidValueText(const QString& caption) {
     return QStringLiteral("Недопустимое значение параметра '") + caption + u'\'';
 }
 
+QString UnsetValuesText(const QString& caption, int more) {
+    if (more <= 0)
+        return InvalidValueText(caption);
+    const int tens = more % 100;
+    const int ones = more % 10;
+    const QString parameters = ones == 1 && tens != 11 ? QStringLiteral("незаполненный параметр")
+                               : ones >= 2 && ones <= 4 && (tens < 12 || tens > 14)
+                                   ? QStringLiteral("незаполненных параметра")
+                                   : QStringLiteral("незаполненных параметров");
+    return InvalidValueText(caption) + QStringLiteral(" и ещё %1 ").arg(more) + parameters;
+}
+
 QStringList TParamDesc::choices() const {
     if (!Choices || !*Choices)
         return {};

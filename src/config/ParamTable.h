@@ -55,6 +55,9 @@ struct TParamDesc {
 
 // How a value a parameter cannot take is reported wherever it is refused, by the parameter's caption.
 QString InvalidValueText(const QString& caption);
+// The same for the first of several values not set, saying how many more are blank ("… и ещё 11
+// незаполненных параметров"); `more` 0 gives InvalidValueText.
+QString UnsetValuesText(const QString& caption, int more);
 
 // The catalogue of both generations: 87 rows in their significant order, then the terminating record.
 extern const TParamDesc ParamTable[];

@@ -53,6 +53,12 @@ bool TConfig::SetDeviceType(int type) {
     return true;
 }
 
+void TConfig::LoadDefaults(int type) {
+    resetLines(type);
+    if (m_deviceType == 0)
+        LoadDefaultImage();
+}
+
 void TConfig::resetLines(int type) {
     m_lines.clear();
     m_index.clear();
@@ -97,10 +103,33 @@ bool TConfig::SetValue(const QString& code, const QString& value, int level) {
     if (i < 0)
         return false;
     const TParamDesc* row = FindParam(code, 0);
-    if (!row || !isValidValue(*row, value))
+    if (!row)
         return false;
-    m_lines[i] = {code, value, level};
+    if (isValidValue(*row, value)) {
+        m_lines[i] = {code, value, level};
+        return true;
+    }
+    // A blank second-generation value is one not set yet: kept (as the single blank of an empty value) so
+    // that an incomplete configuration can be saved; the check before a write refuses what a device would.
+    if (m_deviceType == 0 || !TrimBlanks(value).isEmpty())
+        return false;
+    m_lines[i] = {code, QStringLiteral(" "), level};
     return true;
+}
+
+QStringList TConfig::UnsetForDevice() const {
+    QStringList unset;
+    if (m_deviceType == 0)
+        return unset;
+    for (const TConfigLine& line : m_lines) {
+        const TParamDesc* row = FindParam(line.code, 0);
+        // Text goes to the device as it is and an empty address as 0.0.0.0; a number, a choice or an
+        // identifier has no form without digits.
+        if (row && !row->has(pfReadOnly) && row->Kind != pkText && row->Kind != pkAddress &&
+            TrimBlanks(line.value).isEmpty())
+            unset.append(line.code);
+    }
+    return unset;
 }
 
 const TParamDesc* TConfig::FindParam(const QString& code, int index) const {

@@ -27,11 +27,18 @@ public:
 
     // Switches the generation, leaving every parameter blank at level 0; false when it is already that.
     bool SetDeviceType(int type);
+    // The configuration the program starts a generation with: the built-in default image of the first,
+    // every value blank (not set) in the second; every level 0.
+    void LoadDefaults(int type);
     // The trimmed value of a line found by code ignoring case; empty, level 0, when there is none.
     QString GetValue(const QString& code, int* level = nullptr) const;
     bool SetAccess(const QString& code, int level);
-    // Validates the value by the row's kind and stores it with the level; false changes nothing.
+    // Validates the value by the row's kind and stores it with the level; false changes nothing. A blank
+    // value of the second generation means "not set" and is always taken.
     bool SetValue(const QString& code, const QString& value, int level);
+    // The codes whose value is not set although a second-generation device refuses a blank for them, in
+    // catalogue order; none for the first generation, whose values are never blank.
+    QStringList UnsetForDevice() const;
     const TParamDesc* FindParam(const QString& code, int index) const;
 
     // Configuration files. Failures are shown through the prompter and give false; a failed load leaves
@@ -39,6 +46,8 @@ public:
     // read or written, and every message about a file names it.
     bool SaveToFile(const QString& path, bool fixed, const QString& password, Prompter& prompter) const;
     bool LoadFromFile(const QString& path, QString& password, bool& fixed, Prompter& prompter);
+    // The generation (0 or 1) of the configuration a file holds; none when it cannot be loaded.
+    static std::optional<int> FileGeneration(const QString& path);
     // The bytes of a configuration file and back; both raise KavorError. FileData writes only what loads
     // back as this very store (CheckLoadsBack): it refuses a store with "Недопустимое значение параметра '"
     // and the caption of the first parameter whose value a load would refuse, nothing written.

@@ -270,6 +270,18 @@ bool TConfig::SaveToFile(const QString& path, bool fixed, const QString& passwor
     }
 }
 
+std::optional<int> TConfig::FileGeneration(const QString& path) {
+    try {
+        TConfig loaded;
+        QString password;
+        bool fixed = false;
+        loaded.TakeFileData(ReadRegularFile(path, MaxFileSize, BadFormat), password, fixed);
+        return loaded.DeviceType();
+    } catch (const KavorError&) {
+        return std::nullopt;
+    }
+}
+
 bool TConfig::LoadFromFile(const QString& path, QString& password, bool& fixed, Prompter& prompter) {
     try {
         TakeFileData(ReadRegularFile(path, MaxFileSize, BadFormat), password, fixed);

@@ -92,6 +92,13 @@ const TParamDesc* ParamListModel::rowOf(int line) const {
     return line >= 0 && line < m_lines.size() ? m_lines.at(line).row : nullptr;
 }
 
+int ParamListModel::lineOf(const QString& code) const {
+    for (int i = 0; i < m_lines.size(); ++i)
+        if (m_lines.at(i).row && m_lines.at(i).row->code() == code)
+            return i;
+    return -1;
+}
+
 int ParamListModel::levelOf(int line) const {
     return rowOf(line) ? m_lines.at(line).level : 0;
 }

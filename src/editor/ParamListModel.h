@@ -42,6 +42,8 @@ public:
 
     // The catalogue row of a line; null for a separator.
     const TParamDesc* rowOf(int line) const;
+    // The line of a parameter by its code; -1 when the tree has none.
+    int lineOf(const QString& code) const;
     // The level cell as an integer, 0 for a separator.
     int levelOf(int line) const;
     void setLevel(int line, int level);

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMessageBox>
 
 namespace {
@@ -14,6 +15,8 @@ public:
     using QFileDialog::QFileDialog;
 
     void accept() override {
+        if (acceptMode() == AcceptSave)
+            addDefaultSuffix();
         const QStringList files = selectedFiles();
         if (acceptMode() == AcceptSave && !files.isEmpty()) {
             const QDir folder = QFileInfo(files.constFirst()).absoluteDir();
@@ -25,6 +28,20 @@ public:
             }
         }
         QFileDialog::accept();
+    }
+
+private:
+    // Qt adds the default suffix only to a name without a dot, so "Объект д.15 корп.2" would be saved without
+    // it and vanish from the filter. It is added to the name in the dialog's own edit (the one place the
+    // dialog reads the name from while the edit has the focus) before the dialog asks about replacing an
+    // existing file, so that the question is about the file really written.
+    void addDefaultSuffix() {
+        const QString suffix = QLatin1Char('.') + defaultSuffix();
+        const QStringList files = selectedFiles();
+        if (defaultSuffix().isEmpty() || files.isEmpty() || files.constFirst().endsWith(suffix, Qt::CaseInsensitive))
+            return;
+        if (auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit")); edit && !edit->text().isEmpty())
+            edit->setText(edit->text() + suffix);
     }
 };
 

@@ -266,9 +266,7 @@ void TFmMain::FormCreate() {
     PhoneList().setText(RegReadStr(QStringLiteral("Phones"), QString()));
     loadSettingsIntoControls();
     CBTypeProgrCloseUp();
-    Config.SetDeviceType(RGTypeDvc->ItemIndex());
-    if (Config.DeviceType() == 0)
-        Config.LoadDefaultImage();
+    Config.LoadDefaults(RGTypeDvc->ItemIndex());
     SelectConfig();
     FillList();
     UpdateTitle();
@@ -326,7 +324,10 @@ void TFmMain::SetModified(bool modified) {
 
 void TFmMain::SetConfName(const QString& path) {
     m_confFileName = path;
-    const QString name = path.isEmpty() ? QString() : QFileInfo(path).completeBaseName();
+    // Without the configuration extension only: a name with dots in it is shown whole.
+    QString name = QFileInfo(path).fileName();
+    if (name.endsWith(QStringLiteral(".kcf"), Qt::CaseInsensitive))
+        name.chop(4);
     PnConfName->setText(name);
     PnConfName->setFixedWidth(PnConfName->fontMetrics().horizontalAdvance(name) + 20);
     ActionListUpdate();
@@ -367,14 +368,17 @@ bool TFmMain::StoreList(bool OnlyAccess) {
     const int refused = m_model->StoreList(Config, OnlyAccess);
     if (refused < 0)
         return true;
-    const QString name = m_model->index(refused, ParamListModel::ColName).data().toString();
-    m_prompter.showError(InvalidValueText(name));
-    // The person is shown the value to put right.
-    const QModelIndex cell = m_model->index(refused, ParamListModel::ColVal);
+    showValueToPutRight(refused, 0);
+    return false;
+}
+
+void TFmMain::showValueToPutRight(int line, int moreUnset) {
+    const QString name = m_model->index(line, ParamListModel::ColName).data().toString();
+    m_prompter.showError(UnsetValuesText(name, moreUnset));
+    const QModelIndex cell = m_model->index(line, ParamListModel::ColVal);
     List->setCurrentIndex(cell);
     List->scrollTo(cell);
     List->setFocus();
-    return false;
 }
 
 int TFmMain::FocusedLine() const {
@@ -411,6 +415,10 @@ void TFmMain::MIDisableClick(int tag) {
 }
 
 void TFmMain::ActReadExecute() {
+    // The device's values replace the tree's: unsaved edits are not given up unasked.
+    m_delegate->closeOpenEditor();
+    if (!changesSavedOrDropped())
+        return;
     // Only the access levels are taken from the tree, so that a parameter closed for reading keeps its value.
     if (!StoreList(true))
         return;
@@ -457,14 +465,17 @@ void TFmMain::BtOKClick() {
         FNSTK->Edit()->setFocus();
         return;
     }
-    // A switch throws the configuration away; declining the question keeps the panel open.
-    if (RGTypeDvc->ItemIndex() != Config.DeviceType() && !changesSavedOrDropped())
-        return;
-    if (Config.SetDeviceType(RGTypeDvc->ItemIndex())) {
+    const int generation = RGTypeDvc->ItemIndex();
+    if (generation != Config.DeviceType()) {
+        // A switch throws the configuration away; declining the question keeps the panel open.
+        if (!changesSavedOrDropped())
+            return;
+        // Where no file of the generation is chosen below, it starts as the program starts with it.
+        Config.LoadDefaults(generation);
         SetConfName(QString());
         ConfPassword.clear();
         SetModified(false);
-        SelectConfig();
+        SelectConfig(generation);
         FillList();
         UpdateTitle();
     }
@@ -582,11 +593,14 @@ void TFmMain::showPasswordFault(const QString& fault) {
     LbPwdFault->setVisible(!fault.isEmpty());
 }
 
-void TFmMain::SelectConfig() {
+void TFmMain::SelectConfig(int generation) {
     try {
         ListConfig->clear();
         // Regular files only: folders, hidden and system files and links to anything else are skipped.
         QFileInfoList found = QDir(m_programFolder).entryInfoList({QStringLiteral("*.kcf")}, QDir::Files);
+        if (generation >= 0)
+            found.removeIf(
+                [generation](const QFileInfo& file) { return TConfig::FileGeneration(file.filePath()) != generation; });
         if (found.isEmpty())
             return;
         std::sort(found.begin(), found.end(), [](const QFileInfo& a, const QFileInfo& b) {

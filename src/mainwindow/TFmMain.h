@@ -80,8 +80,9 @@ public:
     // given.
     void ActFixExecute();
     // Loads the configuration lying beside the program, asking which when there are several, and fills the
-    // tree with it. The callers update the caption right after it.
-    void SelectConfig();
+    // tree with it; with a generation (0 or 1) only files of that generation are offered. The callers update
+    // the caption right after it.
+    void SelectConfig(int generation = -1);
 
     // Device commands. Read and write work on the generation Config has when they start; the journal and the
     // MAC address exist on the second generation only.
@@ -148,6 +149,9 @@ private:
     // saves them (asking for a file name when there is none). True when the work may go on: nothing was
     // unsaved, it was saved, or the person chose not to keep it.
     bool changesSavedOrDropped();
+    // Reports the value of a tree line as refused, with the number of further values not set where there
+    // are more, and shows the person the line to put right.
+    void showValueToPutRight(int line, int moreUnset);
     // Says below the password why the last character was refused; hidden when `fault` is empty.
     void showPasswordFault(const QString& fault);
     // The halves of the read and write commands, after the tree has been stored: the first generation's in

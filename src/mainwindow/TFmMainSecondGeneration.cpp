@@ -2,6 +2,7 @@
 // command and lets it go at the end. The link reports its own failures; the commands stop quietly.
 #include "mainwindow/TFmMain.h"
 
+#include "editor/ParamListModel.h"
 #include "mainwindow/TFmJournal.h"
 #include "mainwindow/TFmMACAddr.h"
 #include "platform/Prompter.h"
@@ -41,6 +42,11 @@ void TFmMain::readSecondGeneration() {
 }
 
 void TFmMain::writeSecondGeneration() {
+    // A value not set is kept in files, but a device takes none for a number, a choice or the identifier.
+    if (const QStringList unset = Config.UnsetForDevice(); !unset.isEmpty()) {
+        showValueToPutRight(m_model->lineOf(unset.constFirst()), int(unset.size()) - 1);
+        return;
+    }
     if (!m_prompter.askYesNo(QStringLiteral("Предупреждение"),
                              QStringLiteral("Записать в устройство текущий набор параметров?")))
         return;

@@ -10,7 +10,7 @@ public:
     struct Request {
         // The name the dialog opens with; empty for none.
         QString fileName;
-        // Added to a typed name that has no extension.
+        // Added to a chosen name that does not end with it (in any case), dots in the name or not.
         QString defaultSuffix;
         // In Qt's form, e.g. "Файлы конфигурации (*.kcf)"; the first one is chosen.
         QStringList filters;

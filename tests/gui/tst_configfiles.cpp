@@ -116,7 +116,10 @@ private slots:
     void stateTable();
     void dialogsOpenWithTheCurrentFile();
     void fileDialogsAsDesigned();
+    void savedNameEndsInTheExtension_data();
+    void savedNameEndsInTheExtension();
     void saveStopsAtAnInvalidValueBeforeAnyDialog();
+    void incompleteSecondGenerationIsSavedAndLoadsBack();
     void loadOfTheOtherGenerationSwitches();
     void damagedFileChangesNothing();
     void configurationsBesideTheProgram_data();
@@ -125,6 +128,8 @@ private slots:
     void damagedFileBesideTheProgram();
     void otherGenerationBesideTheProgramSwitchesAtStart();
     void generationSwitchLooksBesideTheProgram();
+    void generationSwitchWithoutAFileStartsAsTheProgramDoes();
+    void generationSwitchOffersOnlyFilesOfTheGeneration();
     void passwordPanelAsDesigned();
     void passwordIsRefusedAsItIsTyped_data();
     void passwordIsRefusedAsItIsTyped();
@@ -438,18 +443,87 @@ void TestConfigFiles::fileDialogsAsDesigned() {
     QCOMPARE(stillOpen, true);
 }
 
+void TestConfigFiles::savedNameEndsInTheExtension_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("saved");
+    QTest::newRow("dots in the name") << "Объект д.15 корп.2"
+                                      << "Объект д.15 корп.2.kcf";
+    QTest::newRow("another extension") << "notes.txt"
+                                       << "notes.txt.kcf";
+    QTest::newRow("extension in capitals") << "Склад.KCF"
+                                           << "Склад.KCF";
+    // The question about replacing an existing file is about the file really written.
+    QTest::newRow("the file with the extension exists") << "a"
+                                                        << "";
+}
+
+void TestConfigFiles::savedNameEndsInTheExtension() {
+    QFETCH(QString, typed);
+    QFETCH(QString, saved);
+    writeConfig(dataFile(QStringLiteral("a.kcf")), 1, QStringLiteral("8"));
+    FileDialogChooser chooser;
+    QString replaceQuestion;
+    inNextModal([&](QWidget* widget) {
+        auto* dialog = qobject_cast<QFileDialog*>(widget);
+        QVERIFY(dialog);
+        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QVERIFY(edit);
+        // Typed into the dialog's own edit and confirmed with Return, the edit keeping the focus.
+        dialog->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        edit->setFocus();
+        edit->clear();
+        typeText(edit, typed);
+        inNextModal([&replaceQuestion](QWidget* box) {
+            if (auto* message = qobject_cast<QMessageBox*>(box)) {
+                replaceQuestion = message->text();
+                message->button(QMessageBox::No)->click();
+            }
+        });
+        QTest::keyClick(edit, Qt::Key_Return);
+        flush();
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    // Opened on a configuration not saved yet, as after a generation switch.
+    const FileChooser::Request request{dataFile(QStringLiteral("Новая.kcf")), QStringLiteral("kcf"), ConfFilters};
+    QCOMPARE(chooser.saveFileName(request), saved.isEmpty() ? QString() : dataFile(saved));
+    QCOMPARE(replaceQuestion.contains(QStringLiteral("a.kcf")), saved.isEmpty());
+}
+
 void TestConfigFiles::saveStopsAtAnInvalidValueBeforeAnyDialog() {
-    // The second generation starts with blank values, which the tree does not store.
     TFmMain& fm = openWindow();
     fm.SetConfName(dataFile(QStringLiteral("current.kcf")));
-    fm.SetModified(true);
+    setTreeValue(fm, QStringLiteral("M20"), QStringLiteral("100"));
     fm.ActSaveAsConf->trigger();
     fm.ActSaveConf->trigger();
     QCOMPARE(m_files.questions.size(), 0);
-    QCOMPARE(m_prompter.messages.size(), 2);
-    QVERIFY(m_prompter.texts().constFirst().startsWith(QStringLiteral("Недопустимое значение параметра '")));
+    QCOMPARE(m_prompter.texts(),
+             QStringList(2, QStringLiteral("Недопустимое значение параметра 'Период тестовых сообщений (ч)'")));
     QCOMPARE(fm.Modified(), true);
     QCOMPARE(QFile::exists(dataFile(QStringLiteral("current.kcf"))), false);
+}
+
+void TestConfigFiles::incompleteSecondGenerationIsSavedAndLoadsBack() {
+    // A new second-generation configuration is blank: values not set yet, kept as such.
+    TFmMain& fm = openWindow();
+    setTreeValue(fm, QStringLiteral("P20"), QStringLiteral("84951234567"));
+    m_files.answer(dataFile(QStringLiteral("new.kcf")));
+    fm.ActSaveAsConf->trigger();
+    QCOMPARE(m_prompter.texts(), QStringList());
+    QCOMPARE(fm.ConfFileName(), dataFile(QStringLiteral("new.kcf")));
+    QCOMPARE(fm.Modified(), false);
+    const QStringList saved = storeLines(fm.Config);
+
+    m_files.answer(dataFile(QStringLiteral("new.kcf")));
+    TFmMain& loaded = openWindow();
+    loaded.ActLoadConf->trigger();
+    QCOMPARE(m_prompter.texts(), QStringList());
+    QCOMPARE(loaded.ConfFileName(), dataFile(QStringLiteral("new.kcf")));
+    QCOMPARE(treeValue(loaded, QStringLiteral("P20")), QStringLiteral("84951234567"));
+    QCOMPARE(treeValue(loaded, QStringLiteral("M20")), QString());
+    QCOMPARE(treeValue(loaded, QStringLiteral("N01")), QString());
+    QCOMPARE(storeLines(loaded.Config), saved);
 }
 
 void TestConfigFiles::loadOfTheOtherGenerationSwitches() {
@@ -669,6 +743,60 @@ void TestConfigFiles::generationSwitchLooksBesideTheProgram() {
     QCOMPARE(fm.windowTitle(), QStringLiteral("Конфигуратор Kavor (версия 7.0.207)"));
 }
 
+void TestConfigFiles::generationSwitchWithoutAFileStartsAsTheProgramDoes() {
+    TFmMain& fm = openWindow();
+    fm.RGTypeDvc->SetItemIndex(0);
+    fm.BtOKClick();
+    QCOMPARE(fm.Config.DeviceType(), 0);
+    RegWriteInt(QStringLiteral("TypeDvc"), 0);
+    RecordingPrompter prompter;
+    TFmMain started(prompter, m_files, m_program->path());
+    QCOMPARE(storeLines(fm.Config), storeLines(started.Config));
+    QCOMPARE(treeValue(fm, QStringLiteral("$01")), QStringLiteral("6"));
+    // A write goes ahead with them.
+    QCOMPARE(fm.StoreList(false), true);
+    QCOMPARE(m_prompter.texts(), QStringList());
+}
+
+void TestConfigFiles::generationSwitchOffersOnlyFilesOfTheGeneration() {
+    TFmMain& fm = openWindow();
+    writeConfig(programFile(QStringLiteral("Склад.kcf")), 1, QStringLiteral("81"));
+    writeConfig(programFile(QStringLiteral("Офис.kcf")), 1, QStringLiteral("82"));
+    writeConfig(programFile(QStringLiteral("Объект.kcf")), 0, QStringLiteral("9"));
+    writeBytes(programFile(QStringLiteral("Битый.kcf")), QByteArrayLiteral("damaged"));
+    QStringList offered;
+    const auto answer = [&] {
+        offered.clear();
+        inNextModal([&](QWidget* dialog) {
+            if (!dialog)
+                return;
+            offered = listEntries(fm.ListConfig);
+            static_cast<QDialog*>(dialog)->accept();
+        });
+    };
+
+    // The one file of the first generation is taken without a question.
+    answer();
+    fm.RGTypeDvc->SetItemIndex(0);
+    fm.BtOKClick();
+    flush();
+    QCOMPARE(offered, QStringList());
+    QCOMPARE(fm.Config.DeviceType(), 0);
+    QCOMPARE(fm.ConfFileName(), programFile(QStringLiteral("Объект.kcf")));
+    QCOMPARE(treeValue(fm, QStringLiteral("$01")), QStringLiteral("9"));
+
+    // Of the second generation's two, the choice lists only them.
+    answer();
+    fm.RGTypeDvc->SetItemIndex(1);
+    fm.BtOKClick();
+    flush();
+    QCOMPARE(offered, (QStringList{QStringLiteral("Офис"), QStringLiteral("Склад")}));
+    QCOMPARE(fm.Config.DeviceType(), 1);
+    QCOMPARE(fm.ConfFileName(), programFile(QStringLiteral("Офис.kcf")));
+    QCOMPARE(treeValue(fm, QStringLiteral("P10")), QStringLiteral("82"));
+    QCOMPARE(m_prompter.texts(), QStringList());
+}
+
 void TestConfigFiles::passwordPanelAsDesigned() {
     TFmMain& fm = openWindow();
     fm.ConfPassword = QStringLiteral("прежний");
@@ -853,6 +981,9 @@ void TestConfigFiles::unsavedChangesAreAskedAbout() {
 void TestConfigFiles::selectionPanelOpensWhereTheEyeIs() {
     for (const QString& name : {QStringLiteral("Склад"), QStringLiteral("Офис")})
         writeConfig(programFile(name + QStringLiteral(".kcf")), 1, QStringLiteral("81"));
+    // Two of the first generation for the switch, after the others in the list, so the start keeps the second.
+    for (const QString& name : {QStringLiteral("Цех"), QStringLiteral("Ясли")})
+        writeConfig(programFile(name + QStringLiteral(".kcf")), 0, QStringLiteral("9"));
     // During the set-up the window is not shown yet: the choice opens in the middle of the screen, where the
     // window will appear.
     QPoint centre;

@@ -324,6 +324,7 @@ void TestMainWindow::confNameShowsTheBareFileName_data() {
     QTest::newRow("kcf in a folder") << QStringLiteral("/home/user/objects/setup.kcf") << QStringLiteral("setup");
     QTest::newRow("no extension") << QStringLiteral("/home/user/objects/setup") << QStringLiteral("setup");
     QTest::newRow("two dots") << QStringLiteral("/tmp/Объект 1.v2.kcf") << QStringLiteral("Объект 1.v2");
+    QTest::newRow("dots, no kcf") << QStringLiteral("/tmp/Объект д.15 корп.2") << QStringLiteral("Объект д.15 корп.2");
     QTest::newRow("bare name") << QStringLiteral("Склад.kcf") << QStringLiteral("Склад");
     QTest::newRow("empty") << QString() << QString();
 }

@@ -327,6 +327,8 @@ void TestParamTree::editedValueSetsModifiedAtOnce() {
 void TestParamTree::storeListStopsAtTheFirstInvalidValue() {
     TFmMain& fm = *m_fm;
     QCOMPARE(fm.Config.DeviceType(), 1);
+    // A blank value is one not set yet, stored as such; a number out of range is not.
+    fm.ListModel()->setData(valueCell(fm, lineOf(fm, QStringLiteral("M20"))), QStringLiteral("100"));
     const int later = lineOf(fm, QStringLiteral("M21"));
     fm.ListModel()->setData(valueCell(fm, later), QStringLiteral("Не посылать никогда"));
     fm.ListModel()->setLevel(lineOf(fm, QStringLiteral("M04")), 1);

@@ -5,6 +5,7 @@
 
 #include "config/ParamTable.h"
 #include "editor/ParamListModel.h"
+#include "mainwindow/ParamTreeView.h"
 #include "mainwindow/TFmJournal.h"
 #include "mainwindow/TFmMACAddr.h"
 #include "mainwindow/TFmMain.h"
@@ -72,6 +73,9 @@ private slots:
     void linkWindowLayout();
     void readFillsTheTreeAndKeepsWhatIsClosedForReading();
     void failedReadLeavesEverythingAsItWas();
+    void readAsksBeforeReplacingUnsavedChanges_data();
+    void readAsksBeforeReplacingUnsavedChanges();
+    void writeRefusesValuesNotSetNamingTheFirst();
     void writeAsksWritesRebootsAndReadsBackTheChange();
     void refusedWriteDoesNotReboot();
     void windowStaysAliveDuringAnOperation();
@@ -208,9 +212,67 @@ void TestSecondGeneration::writeAsksWritesRebootsAndReadsBackTheChange() {
 
     // Changed on the device, read into a window that shows something else.
     edit(fm, "M20", "99");
+    m_prompter.expectQuestion(Prompter::Answer::No);
     fm.ActReadExecute();
     QCOMPARE(shown(fm, "M20"), QStringLiteral("12"));
     QCOMPARE(shown(fm, "G03"), QStringLiteral("инет"));
+}
+
+void TestSecondGeneration::readAsksBeforeReplacingUnsavedChanges_data() {
+    QTest::addColumn<int>("answer"); // a Prompter::Answer
+    QTest::addColumn<bool>("read");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("yes: saved, then read") << int(Prompter::Answer::Yes) << true << true;
+    QTest::newRow("no: read") << int(Prompter::Answer::No) << true << false;
+    QTest::newRow("cancel: nothing") << int(Prompter::Answer::Cancel) << false << false;
+}
+
+void TestSecondGeneration::readAsksBeforeReplacingUnsavedChanges() {
+    QFETCH(int, answer);
+    QFETCH(bool, read);
+    QFETCH(bool, saved);
+    Kavor2Emulator& d = device();
+    d.setValue("M20", "24");
+    TFmMain& fm = window(d);
+    // Away from the program's folder, where the next test's window would find it.
+    QTemporaryDir files;
+    const QString file = QDir(files.path()).filePath(QStringLiteral("current.kcf"));
+    fm.SetConfName(file);
+    edit(fm, "M20", "5");
+    QCOMPARE(fm.Modified(), true);
+    m_prompter.expectQuestion(Prompter::Answer(answer));
+
+    fm.ActReadExecute();
+
+    QCOMPARE(m_prompter.questions, QStringList{QStringLiteral("Предупреждение: Сохранить изменения в конфигурации?")});
+    QCOMPARE(m_prompter.texts(), QStringList());
+    QCOMPARE(shown(fm, "M20"), read ? QStringLiteral("24") : QStringLiteral("5"));
+    QCOMPARE(d.commandLog().isEmpty(), !read);
+    QCOMPARE(QFile::exists(file), saved);
+    if (saved) {
+        TConfig config;
+        QString password;
+        bool fixed = false;
+        QVERIFY(config.LoadFromFile(file, password, fixed, m_prompter));
+        QCOMPARE(config.GetValue(QStringLiteral("M20")), QStringLiteral("5"));
+    }
+}
+
+void TestSecondGeneration::writeRefusesValuesNotSetNamingTheFirst() {
+    // A new configuration: every number, the identifier and the alarm input's code not set.
+    Kavor2Emulator& d = device();
+    TFmMain& fm = window(d);
+    fm.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&fm));
+    edit(fm, "M20", "24");
+
+    fm.ActWriteExecute();
+
+    QCOMPARE(m_prompter.questions, QStringList());
+    QCOMPARE(m_prompter.texts(), QStringList{QStringLiteral("Недопустимое значение параметра 'Собственный "
+                                                            "идентификатор' и ещё 2 незаполненных параметра")});
+    QCOMPARE(fm.List->currentIndex(), fm.ListModel()->index(lineOf(fm, "I01"), ParamListModel::ColVal));
+    QCOMPARE(d.commandLog(), QStringList());
 }
 
 void TestSecondGeneration::refusedWriteDoesNotReboot() {

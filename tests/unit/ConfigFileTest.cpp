@@ -166,6 +166,9 @@ TEST_F(ConfigFileTest, SaveThenLoadKeepsEverythingForBothGenerations) {
     }
     ASSERT_TRUE(second.SetValue("P20", "", alNoChange));        // an empty value stays empty
     ASSERT_TRUE(second.SetValue("G03", "  a b  ", alEditable)); // blanks are part of the value
+    ASSERT_TRUE(second.SetValue("M20", "", alNoRead));          // a value not set yet
+    ASSERT_TRUE(second.SetValue("I01", "", alNoChange));
+    ASSERT_EQ(second.UnsetForDevice(), QStringList({"M20", "I01"}));
 
     const struct {
         const TConfig* config;
@@ -189,6 +192,7 @@ TEST_F(ConfigFileTest, SaveThenLoadKeepsEverythingForBothGenerations) {
         EXPECT_EQ(password, c.loadedPassword);
         EXPECT_EQ(fixed, c.fixed);
         EXPECT_EQ(dump(loaded), dump(*c.config, true));
+        EXPECT_EQ(loaded.UnsetForDevice(), c.config->UnsetForDevice());
     }
 }
 

@@ -237,6 +237,20 @@ TEST_F(KavorctlDevice, FaultsEndWithTheProgramsMessageAndStatusOne) {
     EXPECT_TRUE(missing.err.startsWith(path("nothing") + ": ")) << missing.err.toStdString();
 }
 
+// A file keeps values not set, a device takes none for a number, a choice or the identifier: the write names
+// the first and counts the others before any question, and nothing reaches the device.
+TEST_F(KavorctlDevice, WriteRefusesValuesNotSetBeforeSendingAnything) {
+    device();
+    ASSERT_EQ(onDevice({"read", "-o", "good.kcf"}).status, 0);
+    EXPECT_EQ(ok({"set", "good.kcf", "M20=", "M12=", "S01="}), QString());
+    device();
+    const Outcome run = onDevice({"write", "good.kcf", "--yes"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, QString("Недопустимое значение параметра 'Период тестовых сообщений (ч)' и ещё 1 "
+                               "незаполненный параметр\n"));
+    EXPECT_EQ(deviceLog(), QStringList());
+}
+
 const QString WriteDone = QStringLiteral("Записать текущую конфигурацию в коммуникатор? Да (--yes)\n"
                                          "Запись завершена\n"
                                          "Kavor: Версия 7.0,  Mega328P\n");

@@ -115,6 +115,27 @@ TEST_F(Kavorctl, SetRefusingAnyValueLeavesTheFileAsItWas) {
     EXPECT_TRUE(ok({"export", "fixed.kcf"}).contains("\n0M20=5\n"));
 }
 
+// As in the window, a second-generation value may be left blank: it is kept as not set yet. A first-generation
+// value never is.
+TEST_F(Kavorctl, SetAndImportKeepSecondGenerationValuesNotSet) {
+    makeSecondGeneration("two.kcf");
+    EXPECT_EQ(ok({"set", "two.kcf", "M20=", "I01=:1"}), QString());
+    EXPECT_EQ(ok({"import", "-", "-o", "imported.kcf"}, "generation 2\n0M20=\n1I01=\n"), QString());
+    for (const char* file : {"two.kcf", "imported.kcf"}) {
+        SCOPED_TRACE(file);
+        const QString text = ok({"export", file});
+        EXPECT_TRUE(text.contains("\n0M20= \n")) << text.toStdString();
+        EXPECT_TRUE(text.contains("\n1I01=\n")) << text.toStdString(); // an empty identifier was always valid
+    }
+
+    EXPECT_EQ(ok({"new", "--generation", "1", "-o", "one.kcf"}), QString());
+    const QByteArray before = bytes("one.kcf");
+    const Outcome run = kavorctl({"set", "one.kcf", "$01="});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, QString("one.kcf\nНедопустимое значение параметра 'Попыток связи по ГТС'\n"));
+    EXPECT_EQ(bytes("one.kcf"), before);
+}
+
 TEST_F(Kavorctl, DiffListsWhatDiffersAndNothingForTheSameFile) {
     makeSecondGeneration("a.kcf");
     EXPECT_EQ(ok({"diff", "a.kcf", "a.kcf"}), QString());
@@ -155,7 +176,7 @@ TEST_F(Kavorctl, ImportRefusesABadTextNamingTheLineAndWritesNothing) {
         {"generation 2\n0M2=5\n", "Строка 2: Неизвестный параметр M2"},
         {"generation 2\n0#A=10.0.0.1\n", "Строка 2: Параметр 'Текущий IP адрес' только считывается с устройства"},
         {"generation 1\n0$01=256\n", "Строка 2: Недопустимое значение параметра 'Попыток связи по ГТС'"},
-        {"generation 2\n0M20=\n", "Строка 2: Недопустимое значение параметра 'Период тестовых сообщений (ч)'"},
+        {"generation 1\n0$01=\n", "Строка 2: Недопустимое значение параметра 'Попыток связи по ГТС'"},
         {"generation 2\npassword 0123456789abcdef\n", "Строка 2: Пароль не может быть длиннее 15 символов"},
         {"generation 2\n0G01=\xff\n", "Текст не в кодировке UTF-8"},
     };

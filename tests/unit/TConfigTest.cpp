@@ -14,6 +14,19 @@ TConfig storeOf(int deviceType) {
     return config;
 }
 
+// A second-generation store with every value set.
+TConfig completeSecondGeneration() {
+    TConfig config = storeOf(1);
+    const QList<TConfigLine> lines = config.Lines();
+    for (const TConfigLine& line : lines) {
+        const TParamDesc* row = config.FindParam(line.code, 0);
+        const QString value = row->Kind == pkAddress ? "10.0.0.1" : row->Kind == pkIdent ? "12AB" : "1";
+        if (!row->has(pfReadOnly))
+            EXPECT_TRUE(config.SetValue(line.code, value, alEditable)) << line.code.toStdString();
+    }
+    return config;
+}
+
 } // namespace
 
 TEST(TConfig, NewStoreIsEmptyFirstGeneration) {
@@ -53,6 +66,9 @@ TEST(TConfig, SetValueValidatesByKind) {
     } cases[] = {
         {1, "M20", "99", true},
         {1, "M20", "100", false},
+        {1, "M20", "", true}, // a second-generation value not set yet
+        {1, "I01", "", true},
+        {1, "M06-1", "", true},
         {0, "$01", "255", true},
         {0, "$01", "256", false},
         {0, "$01", "-1", false},
@@ -144,8 +160,8 @@ TEST(TConfig, ValuesReadBackTrimmedAndStoredAsGiven) {
     EXPECT_EQ(QString(""), rawValue("G03")); // the line stays, with nothing after "="
 }
 
-// A file's line is taken as SetValue takes a value, except the single blank a store holds for an empty
-// value: a saved blank number or address must load back.
+// A file's line is taken as SetValue takes a value, which takes any blank second-generation value as one not
+// set yet.
 TEST(TConfig, FileLinesTakeValidValuesAndTheBlankOfAnEmptyOne) {
     const struct {
         const char* code;
@@ -154,8 +170,8 @@ TEST(TConfig, FileLinesTakeValidValuesAndTheBlankOfAnEmptyOne) {
         bool taken;
     } cases[] = {
         {"M20", "5", 1, true},  {"M20", " ", 2, true},  {"S03", " ", 1, true},
-        {"P10", " ", 1, true},  {"M20", "", 1, false},  {"M20", "100", 1, false},
-        {"m20", " ", 1, false}, {"$01", " ", 1, false}, {"M20", "  ", 1, false},
+        {"P10", " ", 1, true},  {"M20", "", 1, true},   {"M20", "100", 1, false},
+        {"m20", " ", 1, false}, {"$01", " ", 1, false}, {"M20", "  ", 1, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.code) + "=" + c.value);
@@ -177,4 +193,57 @@ TEST(TConfig, FileLinesTakeValidValuesAndTheBlankOfAnEmptyOne) {
             }
         }
     }
+}
+
+// A blank second-generation value is one not set yet: the store keeps it, and only a device refuses it where
+// its form has digits (a number, a choice, the identifier). Text goes as it is, an empty address as 0.0.0.0.
+TEST(TConfig, ValuesNotSetAreTheBlanksADeviceRefuses) {
+    const struct {
+        const char* code;
+        const char* blank;
+        bool refusedByDevice;
+    } cases[] = {
+        {"M20", "", true}, {"M20", "  ", true}, {"M06-1", "", true}, {"M23-2", "", true}, {"I01", "", true},
+        {"M11", "", true}, {"S01", "", false},  {"P20", "", false},  {"G03", "", false},  {"G04", " ", false},
+    };
+    EXPECT_EQ(completeSecondGeneration().UnsetForDevice(), QStringList());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.code) + "='" + c.blank + "'");
+        TConfig config = completeSecondGeneration();
+        EXPECT_TRUE(config.SetValue(c.code, c.blank, alNoChange));
+        int level = -1;
+        EXPECT_EQ(config.GetValue(c.code, &level), QString());
+        EXPECT_EQ(level, alNoChange);
+        EXPECT_EQ(config.UnsetForDevice(), c.refusedByDevice ? QStringList{c.code} : QStringList());
+    }
+
+    // A fresh store lists them in catalogue order.
+    const QStringList fresh = storeOf(1).UnsetForDevice();
+    ASSERT_FALSE(fresh.isEmpty());
+    EXPECT_EQ(fresh.first(), QString("M06-1"));
+    EXPECT_TRUE(fresh.contains("M20") && fresh.contains("I01") && fresh.contains("M11"))
+        << fresh.join(' ').toStdString();
+    EXPECT_FALSE(fresh.contains("S01") || fresh.contains("P20") || fresh.contains("#L"))
+        << fresh.join(' ').toStdString();
+
+    // The first generation has no value not set: its blanks stay refused.
+    TConfig first = storeOf(0);
+    EXPECT_FALSE(first.SetValue("$01", "", alEditable));
+    EXPECT_EQ(first.UnsetForDevice(), QStringList());
+}
+
+TEST(TConfig, UnsetValuesTextCountsTheOthersInRussian) {
+    const struct {
+        int more;
+        const char* text;
+    } cases[] = {
+        {0, "Недопустимое значение параметра 'IP адрес'"},
+        {1, "Недопустимое значение параметра 'IP адрес' и ещё 1 незаполненный параметр"},
+        {3, "Недопустимое значение параметра 'IP адрес' и ещё 3 незаполненных параметра"},
+        {11, "Недопустимое значение параметра 'IP адрес' и ещё 11 незаполненных параметров"},
+        {21, "Недопустимое значение параметра 'IP адрес' и ещё 21 незаполненный параметр"},
+        {112, "Недопустимое значение параметра 'IP адрес' и ещё 112 незаполненных параметров"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(UnsetValuesText(QString::fromUtf8("IP адрес"), c.more), QString::fromUtf8(c.text));
 }
