@@ -184,9 +184,12 @@ void TestFirstGeneration::writeThenRead() {
     QVERIFY(fm.Config.SetValue(QStringLiteral("$01"), QStringLiteral("3"), 0));
     fm.FillList();
     prompter.messages.clear();
+    // The write left the window's changes unsaved: the read asks first.
+    prompter.expectQuestion(Prompter::Answer::No);
     prompter.expectQuestion(true);
     fm.ActReadExecute();
-    QCOMPARE(prompter.questions, QStringList({"Внимание: Микросхема будет стерта, продолжить?"}));
+    QCOMPARE(prompter.questions, QStringList({"Предупреждение: Сохранить изменения в конфигурации?",
+                                              "Внимание: Микросхема будет стерта, продолжить?"}));
     QCOMPARE(prompter.texts(), QStringList({"Чтение конфигурации завершено\n" + version + "\n" + chipName}));
     QCOMPARE(prompter.messages.value(0).kind, MessageKind::Information);
     QCOMPARE(fm.StatusText(), QStringLiteral("Kavor:  ") + version + QStringLiteral(",  ") + chipName);
@@ -263,6 +266,7 @@ void TestFirstGeneration::failureLeavesTheWindowAsItWas() {
         answerWrite(fm, false, true);
         fm.ActWriteExecute();
     } else {
+        prompter.expectQuestion(Prompter::Answer::No);
         prompter.expectQuestion(true);
         fm.ActReadExecute();
     }

@@ -298,8 +298,9 @@ void TestSettings::okSwitchesTheGeneration() {
     QCOMPARE(fm.ActJournal->isEnabled(), false);
     QCOMPARE(fm.ActMACAddr->isEnabled(), false);
     QCOMPARE(RegReadInt(QStringLiteral("TypeDvc"), -1), 0);
-    // A switch is not a start: the first generation comes without the built-in defaults.
-    QCOMPARE(fm.Config.GetValue(QStringLiteral("$01")), QString());
+    // With no file of the generation beside the program, a switch starts it as the program does: with the
+    // built-in defaults.
+    QCOMPARE(fm.Config.GetValue(QStringLiteral("$01")), QStringLiteral("6"));
 }
 
 void TestSettings::okWithoutSwitchKeepsTheConfiguration() {
