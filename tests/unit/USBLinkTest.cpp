@@ -316,6 +316,43 @@ TEST_F(LinkOnEmulator, SilentDevice) {
     expectEnded(d.portPath());
 }
 
+// The version step tells a link that failed (the command then stops at its one message) from a device
+// that answered something unexpected (it is still there, and the command goes on).
+TEST_F(LinkOnEmulator, TheVersionStepTellsAFailedLinkFromAWrongAnswer) {
+    const struct {
+        QStringList faults;
+        bool portMissing;
+        QString message;
+        bool linkFailed;
+    } cases[] = {
+        {{}, true, NoPort + ": ", true},
+        {{"silent"}, false, "Ошибка  чтения версии", true},
+        {{"hangup=1"}, false, "Устройство отключено", true},
+        {{"err=V"}, false, "Ошибка #ERR чтения версии", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.faults.join(' ').toStdString());
+        Kavor2Emulator& d = device(c.faults);
+        prompter.messages.clear();
+        TUSBLink& l = connectedTo(c.portMissing ? NoPort : d.portPath());
+
+        EXPECT_EQ(l.ReadVersion(), QString());
+        EXPECT_EQ(l.LinkFailed(), c.linkFailed);
+        ASSERT_EQ(prompter.messages.size(), 1);
+        EXPECT_TRUE(prompter.messages[0].text.startsWith(c.message)) << prompter.messages[0].text.toStdString();
+        EXPECT_EQ(d.commandLog(), c.portMissing ? QStringList() : QStringList({"#V"}));
+        EXPECT_FALSE(l.PortOpen());
+        EXPECT_FALSE(view.shown);
+
+        // The next operation judges its own link.
+        if (!c.linkFailed) {
+            TConfig config = secondGeneration();
+            EXPECT_TRUE(l.ReadConfig(config));
+            EXPECT_FALSE(l.LinkFailed());
+        }
+    }
+}
+
 TEST_F(LinkOnEmulator, AHangUpInTheMiddleOfAReadEndsIt) {
     Kavor2Emulator& d = device({"hangup=5"});
     TUSBLink::FoundPort = d.portPath();
