@@ -264,12 +264,13 @@ int main(int argc, char* argv[]) {
             const double n = double(lines.size());
             const double perExchange = 1000 * best(times) / n;
             const double floorPerExchange = 1000 * best(floors) / n;
-            std::printf("%-12s %3lld exchanges  elapsed %7.2f ms + port opened and closed %5.2f ms  floor %7.2f ms  "
-                        "per exchange %6.1f us against %6.1f us  ratio %.3f  %s  longest keepAlive() interval %5.2f ms  %s\n",
-                        name, static_cast<long long>(lines.size()), best(times), best(openings), best(floors),
-                        perExchange, floorPerExchange, perExchange / floorPerExchange,
-                        perExchange <= 1.2 * floorPerExchange ? "within" : "OVER", view.longestMs(),
-                        view.longestMs() <= 50 ? "within" : "OVER");
+            std::printf(
+                "%-12s %3lld exchanges  elapsed %7.2f ms + port opened and closed %5.2f ms  floor %7.2f ms  "
+                "per exchange %6.1f us against %6.1f us  ratio %.3f  %s  longest keepAlive() interval %5.2f ms  %s\n",
+                name, static_cast<long long>(lines.size()), best(times), best(openings), best(floors), perExchange,
+                floorPerExchange, perExchange / floorPerExchange,
+                perExchange <= 1.2 * floorPerExchange ? "within" : "OVER", view.longestMs(),
+                view.longestMs() <= 50 ? "within" : "OVER");
         }
     }
     for (const QString& text : prompter.texts())

@@ -1,5 +1,6 @@
 #include "mainwindow/MessageBoxPrompter.h"
 
+#include <QCoreApplication>
 #include <QMessageBox>
 
 void MessageBoxPrompter::showMessage(MessageKind kind, const QString& caption, const QString& text) {
@@ -12,7 +13,12 @@ void MessageBoxPrompter::showMessage(MessageKind kind, const QString& caption, c
 
 bool MessageBoxPrompter::askYesNo(const QString& caption, const QString& text) {
     QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No, m_parent);
-    return box.exec() == QMessageBox::Yes;
+    const bool yes = box.exec() == QMessageBox::Yes;
+    // The answer may start a device operation that blocks between its calls to keepAlive(): the window
+    // system is told at once that the box has gone, so that what lay below it is drawn again now.
+    box.hide();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    return yes;
 }
 
 Prompter::Answer MessageBoxPrompter::askYesNoCancel(const QString& caption, const QString& text) {

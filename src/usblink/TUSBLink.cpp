@@ -262,6 +262,9 @@ bool TUSBLink::runOperation(const QString& stepText, bool forgetFoundPortOnFailu
         return true;
     } catch (const LinkFault& e) {
         m_linkFailed = true;
+        // No device is left where it was found: the next automatic connection searches again, also after
+        // a version step, where the read that used to forget the port is no longer attempted.
+        FoundPort.clear();
         return fail(e);
     } catch (const KavorError& e) {
         return fail(e);

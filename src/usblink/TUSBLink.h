@@ -39,7 +39,8 @@ public:
 
     // The port where the automatic search last found a device, empty for none. Shared by every link of the
     // process for its whole life: a second automatic connection probes nothing. A failed parameter,
-    // journal or MAC operation forgets it, so that the next automatic connection searches again.
+    // journal or MAC operation, and any operation whose link failed, forgets it, so that the next automatic
+    // connection searches again.
     inline static QString FoundPort;
 
     // Index 0 ("Авто"): the port found before, or an automatic search; any other index: that port of the

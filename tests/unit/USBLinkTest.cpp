@@ -293,8 +293,8 @@ TEST_F(LinkOnEmulator, NoiseIsSkippedAndALineWithoutItsEndIsTakenAfterAPause) {
     expectEnded(unended.portPath());
 }
 
-// A device found before goes silent: reading its version fails and keeps it as the found device, reading
-// its parameters fails and forgets it, so the next automatic connection searches (and finds nothing).
+// A device found before goes silent: reading its version fails for want of a link and forgets it, as a
+// failed read of its parameters does, so the next automatic connection searches (and finds nothing).
 TEST_F(LinkOnEmulator, SilentDevice) {
     Kavor2Emulator& d = device({"silent"});
     TUSBLink::FoundPort = d.portPath();
@@ -303,7 +303,8 @@ TEST_F(LinkOnEmulator, SilentDevice) {
     EXPECT_EQ(d.commandLog(), QStringList());
 
     EXPECT_EQ(l.ReadVersion(), QString());
-    EXPECT_EQ(TUSBLink::FoundPort, d.portPath());
+    EXPECT_EQ(TUSBLink::FoundPort, QString());
+    TUSBLink::FoundPort = d.portPath();
     TConfig config = secondGeneration();
     EXPECT_FALSE(l.ReadConfig(config));
     EXPECT_EQ(TUSBLink::FoundPort, QString());
