@@ -1,9 +1,11 @@
 // A whole first-generation write (WriteDevice) on an ATmega328P through the standalone programmer emulator
 // paced at 115200 baud, step by step, against its floor: the same exchanges, taken from the emulator's
 // command log, made by a minimal client with the protocol's pauses. Run twice: with the built-in firmware
-// and with a firmware that fills the flash, as a real one nearly does.
+// and with a firmware that fills the flash, as a real one nearly does. Beside the time, the longest the
+// write went without calling keepAlive() (budget 50 ms: the window answers the desktop within 100 ms).
 
 #include "ExchangeFloor.h"
+#include "KeepAliveClock.h"
 #include "ProgrammerEmulator.h"
 #include "StderrPrompter.h"
 
@@ -26,7 +28,7 @@
 namespace {
 
 // Notes when each step begins and which commands the steps before it sent.
-class StepClock : public OperationView {
+class StepClock : public KeepAliveClock {
 public:
     struct Step {
         QString text;
@@ -37,13 +39,10 @@ public:
     explicit StepClock(const QString& logPath) : m_log(logPath) { m_timer.start(); }
 
     void setStepText(const QString& text) override {
+        KeepAliveClock::setStepText(text);
         closeStep();
         m_steps.append({text, m_timer.nsecsElapsed() / 1e6, {}});
     }
-    void setProgressVisible(bool) override {}
-    void setProgress(int, int) override {}
-    void setShown(bool) override {}
-    void keepAlive() override {}
 
     // Ends the last step; the steps with their commands.
     const QList<Step>& finish() {
@@ -109,6 +108,8 @@ bool measure(const char* title, const QString& port, const QString& logPath,
     }
     std::printf("  %-26s %7lld exchanges  elapsed %9.1f ms  floor %9.1f ms  ratio %.3f (budget 1.1)\n", "WriteDevice",
                 static_cast<long long>(exchanges), elapsedTotal, floorTotal, elapsedTotal / floorTotal);
+    std::printf("  longest interval between two keepAlive() calls %.1f ms, in %s (budget 50 ms)  %s\n",
+                steps.longestMs(), qPrintable(steps.longestStep()), steps.longestMs() <= 50 ? "within" : "OVER");
     return true;
 }
 

@@ -6,15 +6,16 @@
 //       emulator's log, sent by a minimal client (plain write, read to CR LF) through the same emulator in
 //       the same run; the budget is 1.2 x. The port is opened and closed once per operation, whatever the
 //       number of exchanges: that time is measured apart and kept out of the cost of an exchange.
-// Each figure is the best of several runs.
+// Each figure is the best of several runs. Beside them, the longest any run went without calling
+// keepAlive() while its window was shown (budget 50 ms).
 
 #include "config/TConfig.h"
 #include "platform/QtSerialPort.h"
 #include "platform/SerialPort.h"
 #include "usblink/TUSBLink.h"
 
+#include "KeepAliveClock.h"
 #include "RecordingPrompter.h"
-#include "SilentOperationView.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -194,7 +195,7 @@ int main(int argc, char* argv[]) {
 
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
-    SilentOperationView view;
+    KeepAliveClock view;
     RecordingPrompter prompter;
 
     TConfig config;
@@ -218,6 +219,7 @@ int main(int argc, char* argv[]) {
         for (const auto& [name, operation] : operations) {
             std::vector<double> times(Runs);
             QList<QByteArray> lines;
+            view.reset();
             for (double& ms : times) {
                 if (!runOnce(
                         emulator, [&] { return operation(link); }, ms, lines))
@@ -225,9 +227,11 @@ int main(int argc, char* argv[]) {
             }
             const double elapsed = best(times);
             const double floor = double(lines.size()) * latencyMs;
-            std::printf("%-12s %3lld exchanges  elapsed %7.2f ms  floor %7.2f ms  ratio %.3f  budget %7.2f ms  %s\n",
+            std::printf("%-12s %3lld exchanges  elapsed %7.2f ms  floor %7.2f ms  ratio %.3f  budget %7.2f ms  %s  "
+                        "longest keepAlive() interval %5.2f ms  %s\n",
                         name, static_cast<long long>(lines.size()), elapsed, floor, elapsed / floor, 1.2 * floor + 20,
-                        elapsed <= 1.2 * floor + 20 ? "within" : "OVER");
+                        elapsed <= 1.2 * floor + 20 ? "within" : "OVER", view.longestMs(),
+                        view.longestMs() <= 50 ? "within" : "OVER");
         }
     }
 
@@ -247,6 +251,7 @@ int main(int argc, char* argv[]) {
             std::vector<double> openings(Runs);
             std::vector<double> floors(Runs);
             QList<QByteArray> lines;
+            view.reset();
             for (int run = 0; run < Runs; ++run) {
                 timedPort.openCloseMs = 0;
                 if (!runOnce(
@@ -259,11 +264,13 @@ int main(int argc, char* argv[]) {
             const double n = double(lines.size());
             const double perExchange = 1000 * best(times) / n;
             const double floorPerExchange = 1000 * best(floors) / n;
-            std::printf("%-12s %3lld exchanges  elapsed %7.2f ms + port opened and closed %5.2f ms  floor %7.2f ms  "
-                        "per exchange %6.1f us against %6.1f us  ratio %.3f  %s\n",
-                        name, static_cast<long long>(lines.size()), best(times), best(openings), best(floors),
-                        perExchange, floorPerExchange, perExchange / floorPerExchange,
-                        perExchange <= 1.2 * floorPerExchange ? "within" : "OVER");
+            std::printf(
+                "%-12s %3lld exchanges  elapsed %7.2f ms + port opened and closed %5.2f ms  floor %7.2f ms  "
+                "per exchange %6.1f us against %6.1f us  ratio %.3f  %s  longest keepAlive() interval %5.2f ms  %s\n",
+                name, static_cast<long long>(lines.size()), best(times), best(openings), best(floors), perExchange,
+                floorPerExchange, perExchange / floorPerExchange,
+                perExchange <= 1.2 * floorPerExchange ? "within" : "OVER", view.longestMs(),
+                view.longestMs() <= 50 ? "within" : "OVER");
         }
     }
     for (const QString& text : prompter.texts())

@@ -204,7 +204,7 @@ void writePanel() {
 
 // The progress window in the middle of a flash write.
 void progressWindow() {
-    TFmProgr window;
+    TFmProgr window(nullptr);
     window.setStepText(QStringLiteral("Запись Flash..."));
     window.setProgressVisible(true);
     window.setProgress(32768, 12800);

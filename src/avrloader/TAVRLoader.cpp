@@ -4,6 +4,7 @@
 #include "platform/KavorError.h"
 #include "platform/Text.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QThread>
 
@@ -21,6 +22,8 @@ constexpr int writeExtraMs = 50;
 constexpr int pageCommitPauseMs = 30;
 constexpr int erasePauseMs = 200;
 constexpr int fusePauseMs = 30;
+// A pause is slept in slices this long, with the wait handler called after each.
+constexpr int pauseSliceMs = 10;
 
 int g_baudRate = 19200;
 
@@ -222,8 +225,7 @@ void TAVRLoader::ThrowLastError(const QString& prefix) const {
 int TAVRLoader::exchange(const quint8* cmd, int cmdLen, quint8* reply, int replyLen, int delayMs) {
     if (m_port->write(reinterpret_cast<const char*>(cmd), cmdLen, writeMsPerByte * cmdLen + writeExtraMs) != cmdLen)
         ThrowLastError(QStringLiteral("Запись ") + m_portName + QStringLiteral(" - "));
-    if (delayMs > 0)
-        QThread::msleep(delayMs);
+    pause(delayMs);
     const qint64 got =
         m_port->read(reinterpret_cast<char*>(reply), replyLen, readMsPerByte * replyLen + readExtraMs, readIntervalMs);
     if (got < 0)
@@ -248,6 +250,15 @@ void TAVRLoader::setAddress(int address, const char* failure) {
 void TAVRLoader::progress(int maxPosition, int curPosition) {
     if (m_onProgress)
         m_onProgress(*this, maxPosition, curPosition);
+}
+
+void TAVRLoader::pause(int ms) {
+    const QDeadlineTimer end(ms);
+    for (qint64 left = end.remainingTime(); left > 0; left = end.remainingTime()) {
+        QThread::msleep(ulong(qMin<qint64>(left, pauseSliceMs)));
+        if (m_onWait)
+            m_onWait();
+    }
 }
 
 QString TAVRLoader::GetVersion() {
@@ -300,34 +311,34 @@ void TAVRLoader::preamble(int memorySize) {
 int TAVRLoader::ReadEEPROM(quint8* buffer, int count) {
     return guarded([&] {
         const int size = GetSizeEEPROM();
+        const int total = qMin(count, size);
+        progress(total, 0);
         preamble(size);
         setAddress(0, "Нет ответа от программатора (установка адреса)");
-        int i = 0;
-        for (; i < size; ++i) {
+        for (int i = 0; i < total; ++i) {
             if (i % 16 == 0)
-                progress(size, i);
-            if (i >= count)
-                break;
+                progress(total, i);
             if (!ExecuteCmd(reinterpret_cast<const quint8*>("d"), 1, buffer + i, 1, 0))
                 fail("Нет ответа от программатора (чтение)");
         }
-        progress(size, size);
+        progress(total, total);
         SetProgramming(false);
-        return i;
+        return total;
     });
 }
 
 int TAVRLoader::WriteEEPROM(const quint8* buffer, int count, int address) {
     return guarded([&] {
+        progress(count, 0);
         preamble(GetSizeEEPROM());
         setAddress(address, "Нет ответа от программатора (установка адреса)");
         for (int p = 0; p < count; ++p) {
             if (p % 16 == 0)
-                progress(address + count, address + p);
+                progress(count, p);
             if (!acknowledged({'D', buffer[p]}))
                 fail("Ошибка записи");
         }
-        progress(address + count, address + count - 1);
+        progress(count, count);
         SetProgramming(false);
         return count;
     });
@@ -336,13 +347,15 @@ int TAVRLoader::WriteEEPROM(const quint8* buffer, int count, int address) {
 int TAVRLoader::ReadFlash(quint8* buffer, int count) {
     return guarded([&] {
         const int size = GetSizeFlash();
+        const int total = qMin(count, size);
+        progress(total, 0);
         preamble(size);
         setAddress(0, "Нет ответа от программатора (установка адреса)");
         const quint8 read = 'R';
         int n = 0;
-        for (; n < size && n < count; n += 2) {
+        for (; n < total; n += 2) {
             if (n % 16 == 0)
-                progress(size, n);
+                progress(total, n);
             quint8 bytes[2] = {};
             const bool arrived = wordMode()
                                      ? ExecuteCmd(&read, 1, bytes, 2, 0)
@@ -354,7 +367,7 @@ int TAVRLoader::ReadFlash(quint8* buffer, int count) {
             if (n + 1 < count)
                 buffer[n + 1] = bytes[0];
         }
-        progress(size, count - 1);
+        progress(total, total);
         SetProgramming(false);
         return qMin(n, count);
     });
@@ -363,34 +376,44 @@ int TAVRLoader::ReadFlash(quint8* buffer, int count) {
 int TAVRLoader::WriteFlash(const quint8* buffer, int count) {
     return guarded([&] {
         const int size = GetSizeFlash();
+        const int pages = GetPages();
+        const int pageSize = size / (pages + 1);
+        const auto pageStarts = [&] {
+            std::vector<int> starts;
+            for (int start = 0; start <= pages * pageSize && start < count; start += pageSize) {
+                if (!std::all_of(buffer + start, buffer + qMin(start + pageSize, count),
+                                 [](quint8 b) { return b == 0xFF; }))
+                    starts.push_back(start);
+            }
+            return starts;
+        }();
+        // The progress counts the bytes sent, so that skipped pages do not show as time passing.
+        const int total = int(pageStarts.size()) * pageSize;
+        progress(total, 0);
         preamble(size);
         if (m_eraseBeforeWrite)
             ChipErase();
-        const int pages = GetPages();
-        const int pageSize = size / (pages + 1);
-        for (int k = 0; k <= pages && k * pageSize < count; ++k) {
-            const int start = k * pageSize;
-            const int end = qMin(start + pageSize, count);
-            if (std::all_of(buffer + start, buffer + end, [](quint8 b) { return b == 0xFF; }))
-                continue;
+        int sent = 0;
+        for (const int start : pageStarts) {
             const int pageAddress = wordMode() ? start / 2 : start;
             setAddress(pageAddress, "Ошибка установки адреса");
             for (int j = 0; j < pageSize; ++j) {
+                if (j % 8 == 0)
+                    progress(total, sent + j);
                 const int p = start + j;
-                if (p % 8 == 0)
-                    progress(size, p);
                 const quint8 value = p < count ? buffer[p] : 0xFF;
                 if (!acknowledged({quint8(wordMode() && j % 2 == 0 ? 'c' : 'C'), value}))
                     fail("Ошибка записи данных");
             }
+            sent += pageSize;
             if (pages != 0) {
                 setAddress(pageAddress, "Ошибка установки адреса");
                 if (!acknowledged({'m'}))
                     fail("Ошибка записи");
-                QThread::msleep(pageCommitPauseMs);
+                pause(pageCommitPauseMs);
             }
         }
-        progress(size, count - 1);
+        progress(total, total);
         SetProgramming(false);
         return 0;
     });
@@ -402,7 +425,7 @@ void TAVRLoader::ChipErase() {
         SetProgramming(true);
         if (!acknowledged({'e'}))
             fail("Ошибка при стирании");
-        QThread::msleep(erasePauseMs);
+        pause(erasePauseMs);
         SetProgramming(wasProgramming);
     });
 }

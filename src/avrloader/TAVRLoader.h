@@ -18,6 +18,7 @@
 class TAVRLoader {
 public:
     using ProgressHandler = std::function<void(TAVRLoader& sender, int maxPosition, int curPosition)>;
+    using WaitHandler = std::function<void()>;
 
     explicit TAVRLoader(std::unique_ptr<SerialPort> port);
     ~TAVRLoader();
@@ -40,7 +41,12 @@ public:
     // The programmed fuse and lock bits; setting them writes nothing to the chip.
     const TFuses& Fuses() const { return m_fuses; }
     void SetFuses(const TFuses& fuses);
+    // A transfer reports (its byte count, 0) before it enters programming mode and (count, count) once its
+    // last byte is through, so that its pauses show as part of it.
     void SetOnAVRProgress(ProgressHandler handler) { m_onProgress = std::move(handler); }
+    // Called about every 10 ms while the loader pauses for the programmer (entering programming mode, an
+    // erase, a page commit, a fuse write), so that a waiting window keeps answering.
+    void SetOnWait(WaitHandler handler) { m_onWait = std::move(handler); }
 
     bool Programming() const { return m_programming; }
     void SetProgramming(bool on);
@@ -97,11 +103,13 @@ private:
     bool acknowledged(std::initializer_list<quint8> cmd, int delayMs = 0);
     void setAddress(int address, const char* failure);
     void progress(int maxPosition, int curPosition);
+    void pause(int ms);
     bool wordMode() const { return (m_type2 & 0x40) != 0; }
 
     std::unique_ptr<SerialPort> m_port;
     IniStore m_table;
     ProgressHandler m_onProgress;
+    WaitHandler m_onWait;
     QString m_portName;
     QString m_section;
     TFuses m_fuses;

@@ -70,7 +70,7 @@ int readConfig(const CommandArgs& args, DeviceSession& session) {
     if (!session.connect())
         return ExitFailed;
     const QString version = session.link().ReadVersion();
-    if (!session.link().ReadConfig(document.config) || session.status() != ExitSuccess)
+    if (session.link().LinkFailed() || !session.link().ReadConfig(document.config) || session.status() != ExitSuccess)
         return ExitFailed;
     session.prompter().showMessage(MessageKind::Information, QStringLiteral("Готово"), TUSBLink::VersionText(version));
     return document.save(output, session.prompter()) ? ExitSuccess : ExitFailed;
@@ -90,9 +90,11 @@ int writeConfig(const CommandArgs& args, DeviceSession& session) {
                                 QStringLiteral("Записать в устройство текущий набор параметров?"));
     if (!session.connect())
         return ExitFailed;
-    // The write goes ahead even when the version could not be read, and the device restarts only after a
-    // good write, so that it takes up the new values.
+    // The write goes ahead when the device answered the version wrongly, not when the link failed; the device
+    // restarts only after a good write, so that it takes up the new values.
     const QString version = session.link().ReadVersion();
+    if (session.link().LinkFailed())
+        return ExitFailed;
     if (session.link().WriteConfig(document.config))
         session.link().Reboot();
     if (!version.isEmpty())

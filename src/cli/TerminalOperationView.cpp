@@ -4,6 +4,14 @@
 
 #include <algorithm>
 
+namespace {
+
+// The busy bar's frames, and how long each is shown: slow enough to read as a turning bar.
+constexpr char BusyFrames[] = {'|', '/', '-', '\\'};
+constexpr qint64 BusyTurnMs = 250;
+
+} // namespace
+
 TerminalOperationView::~TerminalOperationView() {
     m_console.endStatus();
 }
@@ -27,6 +35,15 @@ void TerminalOperationView::setProgress(int maximum, int position) {
     update();
 }
 
+void TerminalOperationView::keepAlive() {
+    if (!busy() || (m_sinceTurn.isValid() && m_sinceTurn.elapsed() < BusyTurnMs))
+        return;
+    if (m_sinceTurn.isValid())
+        m_busyTurn = (m_busyTurn + 1) % int(std::size(BusyFrames));
+    m_sinceTurn.start();
+    update();
+}
+
 void TerminalOperationView::setShown(bool shown) {
     if (!shown) {
         m_console.endStatus();
@@ -34,15 +51,16 @@ void TerminalOperationView::setShown(bool shown) {
     }
 }
 
-int TerminalOperationView::percent() const {
+QString TerminalOperationView::progressText() const {
+    if (busy())
+        return QStringLiteral(" ") + QLatin1Char(BusyFrames[m_busyTurn]);
     if (!m_progressVisible || m_maximum <= 0)
-        return -1;
-    return int(qint64(std::clamp(m_position, 0, m_maximum)) * 100 / m_maximum);
+        return QString();
+    return QStringLiteral(" %1%").arg(qint64(std::clamp(m_position, 0, m_maximum)) * 100 / m_maximum);
 }
 
 void TerminalOperationView::update() {
-    const int shownPercent = percent();
-    const QString line = shownPercent < 0 ? m_step : m_step + QStringLiteral(" %1%").arg(shownPercent);
+    const QString line = m_step + progressText();
     if (line.isEmpty() || line == m_shown)
         return;
     m_console.showStatus(line);

@@ -2,6 +2,7 @@
 
 #include "config/ParamTable.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QScreen>
@@ -29,6 +30,15 @@ void fitParameterMessages(QMessageBox& box) {
     label->setMinimumWidth(std::min({widest, longestLine, screenWidth}));
 }
 
+// The answer may start a device operation that blocks between its calls to keepAlive(): the window system
+// is told at once that the box has gone, so that what lay below it is drawn again now.
+int answerAndClose(QMessageBox& box) {
+    const int answer = box.exec();
+    box.hide();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    return answer;
+}
+
 } // namespace
 
 void MessageBoxPrompter::showMessage(MessageKind kind, const QString& caption, const QString& text) {
@@ -42,7 +52,7 @@ void MessageBoxPrompter::showMessage(MessageKind kind, const QString& caption, c
 
 bool MessageBoxPrompter::askYesNo(const QString& caption, const QString& text) {
     QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No, m_parent);
-    return box.exec() == QMessageBox::Yes;
+    return answerAndClose(box) == QMessageBox::Yes;
 }
 
 Prompter::Answer MessageBoxPrompter::askYesNoCancel(const QString& caption, const QString& text) {
@@ -51,7 +61,7 @@ Prompter::Answer MessageBoxPrompter::askYesNoCancel(const QString& caption, cons
     box.setDefaultButton(QMessageBox::Yes);
     // Escape and the window frame answer "cancel".
     box.setEscapeButton(QMessageBox::Cancel);
-    switch (box.exec()) {
+    switch (answerAndClose(box)) {
     case QMessageBox::Yes:
         return Answer::Yes;
     case QMessageBox::No:

@@ -39,7 +39,7 @@ void TFmMain::readFirstGeneration() {
     const TProgrParam param = programmerSettings();
     quint8 version = 0;
     {
-        TFmProgr progress;
+        TFmProgr progress(this);
         DeviceProgramming programming(progress, m_prompter);
         if (!programming.ReadConfiguration(param, Config, version))
             return;
@@ -61,7 +61,7 @@ void TFmMain::writeFirstGeneration() {
         return;
     SetStatusText(QString());
     {
-        TFmProgr progress;
+        TFmProgr progress(this);
         DeviceProgramming programming(progress, m_prompter);
         if (!programming.WriteImage(param, *image))
             return;

@@ -30,6 +30,8 @@ void TFmMain::readSecondGeneration() {
     if (!link.Connect(CBUSBPort->currentIndex()))
         return;
     const QString version = link.ReadVersion();
+    if (link.LinkFailed())
+        return;
     // The device's values go into a copy, so that a read failing part-way leaves Config as the tree
     // shows it.
     TConfig read = Config;
@@ -55,8 +57,10 @@ void TFmMain::writeSecondGeneration() {
     TUSBLink link(std::make_unique<QtSerialPort>(), view, m_prompter, devicePorts(*CBUSBPort));
     if (!link.Connect(CBUSBPort->currentIndex()))
         return;
-    // The write goes ahead even when the version could not be read.
+    // The write goes ahead when the device answered the version wrongly, not when the link failed.
     const QString version = link.ReadVersion();
+    if (link.LinkFailed())
+        return;
     if (link.WriteConfig(Config))
         link.Reboot();
     if (!version.isEmpty())

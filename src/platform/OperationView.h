@@ -12,6 +12,8 @@ public:
     // Shows the text at once: the step that follows may block for seconds.
     virtual void setStepText(const QString& text) = 0;
     virtual void setProgressVisible(bool visible) = 0;
+    // A step sets (its maximum, 0) when it begins and (maximum, maximum) when its work is done. A maximum
+    // of 0 (as QProgressBar takes it) says the step has no measurable progress: the bar shows it busy.
     virtual void setProgress(int maximum, int position) = 0;
     // The operation's window appears or goes.
     virtual void setShown(bool shown) = 0;

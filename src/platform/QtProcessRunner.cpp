@@ -36,7 +36,10 @@ bool QtProcessRunner::start(const QString& commandLine, const QString& workingFo
     m_process.setProcessChannelMode(QProcess::MergedChannels);
     m_process.setStandardOutputFile(outputPath, QIODevice::Truncate);
     m_process.start();
-    m_started = m_process.waitForStarted(StartTimeoutMs);
+    const QDeadlineTimer startDeadline(StartTimeoutMs);
+    while (!(m_started = m_process.waitForStarted(WaitSliceMs)) && m_process.state() == QProcess::Starting &&
+           !startDeadline.hasExpired())
+        m_view.keepAlive();
     if (m_started)
         return true;
     // Qt puts the failing call before the system's text ("execvp: No such file or directory").

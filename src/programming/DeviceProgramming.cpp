@@ -51,6 +51,7 @@ bool DeviceProgramming::run(const TProgrParam& param, const std::function<void(P
         // The programmer lives inside the try, so that its port is closed before an error is shown.
         const std::unique_ptr<Programmer> programmer = m_programmer(param, m_view);
         steps(*programmer, DetectChip(*programmer));
+        m_view.setProgressVisible(false);
         return true;
     } catch (const KavorError& e) {
         m_view.setProgressVisible(false);
@@ -97,6 +98,7 @@ bool DeviceProgramming::WriteDevice(TProgrParam& param, quint8* mainBlock, quint
         CheckConfiguration(chip.type, mainBlock, extBlock);
         // Taken before the chip is erased: a firmware that cannot be had must not leave the device blank.
         const QStringList firmware = m_firmware(chip);
+        m_view.keepAlive();
 
         // What the device holds now: the extension block keeps fields the device owns (the IMSI).
         std::array<quint8, MainBlockSize> deviceMain{};
@@ -159,7 +161,6 @@ void DeviceProgramming::ProgramDevice(Programmer& programmer, const TProgrParam&
     m_view.setStepText(QStringLiteral("Запись EEPROM..."));
     programmer.writeEEPROM(image.data(), size, param.Verify);
     m_view.setStepText(QStringLiteral("Запись Fuse..."));
-    m_view.setProgressVisible(false);
     programmer.writeFuses(param.Protect);
     programmer.release();
 }

@@ -6,10 +6,9 @@
 
 class OperationView;
 
-// A serial port that keeps the operation's window alive around every exchange. The programmer protocol
-// pauses between a command and its reply (up to 800 ms) and waits for replies with deadlines; calling
-// keepAlive() before each write and after each read bounds the time the window goes without its events to
-// one such wait.
+// A serial port that keeps the operation's window alive around every exchange: before each write, and
+// through every read, which waits for its reply in short slices with the same deadlines. (The protocol's
+// pauses between a command and its reply keep the window alive in TAVRLoader.)
 class KeepAliveSerialPort : public SerialPort {
 public:
     KeepAliveSerialPort(std::unique_ptr<SerialPort> port, OperationView& view);

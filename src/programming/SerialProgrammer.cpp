@@ -38,9 +38,16 @@ SerialProgrammer::SerialProgrammer(const TProgrParam& param, OperationView& view
     m_loader.SetChipType(ctMEGA328);
     m_loader.SetOnAVRProgress(
         [&view](TAVRLoader&, int maxPosition, int curPosition) { view.setProgress(maxPosition, curPosition); });
+    m_loader.SetOnWait([&view] { view.keepAlive(); });
+}
+
+void SerialProgrammer::showBusy() {
+    m_view.setProgressVisible(true);
+    m_view.setProgress(0, 0);
 }
 
 const KavorChip& SerialProgrammer::identifyChip() {
+    showBusy();
     m_loader.SetActive(true);
     const QString signature = m_loader.GetSignatureReal();
     m_loader.SetActive(false);
@@ -51,7 +58,7 @@ const KavorChip& SerialProgrammer::identifyChip() {
 
 void SerialProgrammer::readEEPROM(quint8* image, int count) {
     m_view.setStepText(QStringLiteral("Стираю..."));
-    m_view.setProgressVisible(true);
+    showBusy();
     m_loader.SetActive(true);
     // Reading an ATmega8 has never erased it.
     if (m_chip->type != ctMEGA8) {
@@ -88,6 +95,7 @@ void SerialProgrammer::writeEEPROM(const quint8* image, int count, bool verify) 
 }
 
 void SerialProgrammer::writeFuses(bool protect) {
+    showBusy();
     m_loader.SetFuses(protect ? m_chip->fuses | ProtectionLockBits() : m_chip->fuses);
     m_loader.WriteFuse();
     m_loader.SetFuses(TFuses());

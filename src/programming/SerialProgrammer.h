@@ -6,7 +6,8 @@
 struct KavorChip;
 
 // The serial in-system programmer on a port ("AVR Loader"), driven through TAVRLoader. Its transfers show
-// their progress; the view is kept alive around every exchange.
+// their progress, its other steps a busy bar; the view is kept alive around every exchange and through
+// every pause of the protocol.
 class SerialProgrammer : public Programmer {
 public:
     SerialProgrammer(const TProgrParam& param, OperationView& view);
@@ -23,6 +24,9 @@ public:
     void VerifyEEPROM(const quint8* data, int count);
 
 private:
+    // For a step whose length nothing measures: the bar shown moving without a position.
+    void showBusy();
+
     OperationView& m_view;
     TAVRLoader m_loader;
     const KavorChip* m_chip = nullptr;

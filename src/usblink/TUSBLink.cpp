@@ -31,6 +31,12 @@ constexpr int ReadSliceMs = 10;
 // The device reads its port at least this fast; a write that takes longer has stalled.
 constexpr int WriteMsPerByte = 10;
 
+// A failure of the link itself rather than of the device's answer: nothing further can reach the device.
+class LinkFault : public KavorError {
+public:
+    using KavorError::KavorError;
+};
+
 // "FindKavors" keeps port numbers on Windows, as it always has, and port names (or paths) elsewhere.
 QString portOfRemembered(const QString& line) {
 #ifdef Q_OS_WIN
@@ -184,7 +190,7 @@ void TUSBLink::SendText(const QString& text) {
     if (m_port->write(bytes.constData(), bytes.size(), WriteMsPerByte * int(bytes.size()) + 10) < 0) {
         const QString reason = m_port->errorText();
         m_port->clearError();
-        throw KavorError(reason);
+        throw LinkFault(reason);
     }
 }
 
@@ -203,7 +209,7 @@ QString TUSBLink::ReadReply() {
             if (got < 0) {
                 const QString reason = m_port->errorText();
                 m_port->clearError();
-                throw KavorError(reason);
+                throw LinkFault(reason);
             }
             m_input.append(chunk, got);
         }
@@ -234,24 +240,34 @@ QString TUSBLink::Transact(const QString& text) {
 }
 
 bool TUSBLink::runOperation(const QString& stepText, bool forgetFoundPortOnFailure, const std::function<void()>& body) {
+    m_linkFailed = false;
     m_view.setStepText(stepText);
     m_view.setShown(true);
     const auto closeAndHide = qScopeGuard([this] {
         ClosePort();
         m_view.setShown(false);
     });
-    try {
-        const QString error = OpenPort(m_devicePort);
-        if (!error.isEmpty())
-            throw KavorError(error);
-        body();
-        return true;
-    } catch (const KavorError& e) {
+    const auto fail = [&](const KavorError& e) {
         ClosePort();
         if (forgetFoundPortOnFailure)
             FoundPort.clear();
         m_prompter.showError(e.text());
         return false;
+    };
+    try {
+        const QString error = OpenPort(m_devicePort);
+        if (!error.isEmpty())
+            throw LinkFault(error);
+        body();
+        return true;
+    } catch (const LinkFault& e) {
+        m_linkFailed = true;
+        // No device is left where it was found: the next automatic connection searches again, also after
+        // a version step, where the read that used to forget the port is no longer attempted.
+        FoundPort.clear();
+        return fail(e);
+    } catch (const KavorError& e) {
+        return fail(e);
     }
 }
 
@@ -311,8 +327,13 @@ QString TUSBLink::ReadVersion() {
     runOperation(QStringLiteral("Чтение версии..."), false, [&] {
         const QString prefix = QStringLiteral("#Kavor");
         const QString reply = Transact(QStringLiteral("#V") + CRLF);
-        if (!reply.startsWith(prefix))
-            throw KavorError(QStringLiteral("Ошибка ") + reply + QStringLiteral(" чтения версии"));
+        if (!reply.startsWith(prefix)) {
+            const QString text = QStringLiteral("Ошибка ") + reply + QStringLiteral(" чтения версии");
+            // A device that says nothing at all is as good as gone; one that answers something else is not.
+            if (reply.isEmpty())
+                throw LinkFault(text);
+            throw KavorError(text);
+        }
         const qsizetype v = reply.indexOf(u'v', prefix.size());
         if (v < 0)
             throw KavorError(QStringLiteral("Ошибка чтения версии"));

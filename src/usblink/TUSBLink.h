@@ -39,7 +39,8 @@ public:
 
     // The port where the automatic search last found a device, empty for none. Shared by every link of the
     // process for its whole life: a second automatic connection probes nothing. A failed parameter,
-    // journal or MAC operation forgets it, so that the next automatic connection searches again.
+    // journal or MAC operation, and any operation whose link failed, forgets it, so that the next automatic
+    // connection searches again.
     inline static QString FoundPort;
 
     // Index 0 ("Авто"): the port found before, or an automatic search; any other index: that port of the
@@ -66,6 +67,10 @@ public:
     bool WriteConfig(const TConfig& config);
     // The firmware version after the "v" of the "#Kavor" line, empty after a failure.
     QString ReadVersion();
+    // The last operation failed for want of a link: the port could not be opened, the line dropped, or the
+    // device left the version unanswered. Its message is all a person needs, so the command sends nothing further; a
+    // device that answered with an unexpected text is still there and the command goes on.
+    bool LinkFailed() const { return m_linkFailed; }
     // Sends the restart command; the device does not answer it.
     void Reboot();
     // The journal line without its "#", empty after a failure (or when the journal is empty).
@@ -92,4 +97,5 @@ private:
     QString m_devicePort;
     // Bytes received after the end of the last reply line, for the next one.
     QByteArray m_input;
+    bool m_linkFailed = false;
 };

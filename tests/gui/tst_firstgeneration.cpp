@@ -136,6 +136,7 @@ void TestFirstGeneration::writeThenRead() {
         int labelPixels = 0;
         QString labelFamily;
         QPoint centre;
+        QWindow* transientParent = nullptr;
         bool closed = true;
     } seen;
     QPointer<TFmProgr> shown;
@@ -154,6 +155,7 @@ void TestFirstGeneration::writeThenRead() {
             seen = {progress->windowTitle(), progress->size(), progress->LbMain->geometry(),
                     progress->ProgressBar->geometry(), progress->LbMain->font().pixelSize(),
                     progress->LbMain->font().family(), progress->frameGeometry().center(),
+                    progress->windowHandle()->transientParent(),
                     // Closed as a program would close it...
                     progress->close()};
             // ...and as the window system asks.
@@ -177,7 +179,9 @@ void TestFirstGeneration::writeThenRead() {
     QCOMPARE(seen.progressBar, QRect(32, 79, 273, 17));
     QCOMPARE(seen.labelPixels, 14);
     QCOMPARE(seen.labelFamily, QStringLiteral("Verdana"));
-    QCOMPARE(seen.centre, fm.screen()->availableGeometry().center());
+    // Above the main window and centred on it, never hidden behind it.
+    QCOMPARE(seen.centre, fm.frameGeometry().center());
+    QCOMPARE(seen.transientParent, fm.windowHandle());
     QCOMPARE(seen.closed, false);
 
     // Changed in the window, then read back from the device.

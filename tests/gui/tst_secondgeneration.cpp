@@ -78,6 +78,9 @@ private slots:
     void writeRefusesValuesNotSetNamingTheFirst();
     void writeAsksWritesRebootsAndReadsBackTheChange();
     void refusedWriteDoesNotReboot();
+    void linkFailingAtTheVersionEndsTheCommand_data();
+    void linkFailingAtTheVersionEndsTheCommand();
+    void linkWindowIsAboveTheMainWindowWhileItWorks();
     void windowStaysAliveDuringAnOperation();
     void journalWindowShowsTheRecords();
     void journalWindowOpensEmptyAfterAFailedRead();
@@ -290,6 +293,67 @@ void TestSecondGeneration::refusedWriteDoesNotReboot() {
     QCOMPARE(refusing.commandLog().last(), QStringLiteral("#WM20 0"));
     // The version was read before the write failed.
     QCOMPARE(fm.StatusText(), QStringLiteral("Kavor-II:  версия v2.07"));
+}
+
+void TestSecondGeneration::linkFailingAtTheVersionEndsTheCommand_data() {
+    QTest::addColumn<bool>("write");
+    QTest::addColumn<QStringList>("faults");
+    QTest::addColumn<QString>("message");
+    for (const bool write : {false, true}) {
+        const char* command = write ? "write" : "read";
+        QTest::addRow("%s, silent device", command) << write << QStringList{"silent"} << "Ошибка  чтения версии";
+        QTest::addRow("%s, line dropped", command) << write << QStringList{"hangup=1"} << "Устройство отключено";
+    }
+}
+
+// The version's message is the only one, and nothing further reaches the device.
+void TestSecondGeneration::linkFailingAtTheVersionEndsTheCommand() {
+    QFETCH(bool, write);
+    QFETCH(QStringList, faults);
+    QFETCH(QString, message);
+    TFmMain& fm = window(device());
+    fm.ActReadExecute(); // a complete configuration to write
+    fm.SetModified(false);
+    fm.SetStatusText(QStringLiteral("before"));
+    Kavor2Emulator& failing = device(faults);
+    fm.CBUSBPort->addItem(failing.portPath());
+    fm.CBUSBPort->setCurrentIndex(fm.CBUSBPort->count() - 1);
+    if (write)
+        m_prompter.expectQuestion(true);
+
+    write ? fm.ActWriteExecute() : fm.ActReadExecute();
+
+    QCOMPARE(m_prompter.texts(), QStringList({message}));
+    QCOMPARE(failing.commandLog(), QStringList({"#V"}));
+    QCOMPARE(fm.StatusText(), write ? QString() : QStringLiteral("before"));
+}
+
+void TestSecondGeneration::linkWindowIsAboveTheMainWindowWhileItWorks() {
+    TFmMain& fm = window(device());
+    fm.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&fm));
+    QWindow* transientParent = nullptr;
+    bool visible = false;
+    QPoint centre;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* link = qobject_cast<TFmUSBLink*>(w); link && link->isVisible()) {
+                visible = true;
+                transientParent = link->windowHandle()->transientParent();
+                centre = link->frameGeometry().center();
+                watch.stop();
+            }
+        }
+    });
+    watch.start(0);
+
+    fm.ActReadExecute();
+
+    QCOMPARE(m_prompter.texts(), QStringList());
+    QCOMPARE(visible, true);
+    QCOMPARE(transientParent, fm.windowHandle());
+    QCOMPARE(centre, fm.frameGeometry().center());
 }
 
 void TestSecondGeneration::windowStaysAliveDuringAnOperation() {

@@ -87,6 +87,32 @@ TConfig writableConfiguration() {
     return config;
 }
 
+// Each step of the serial programmer shows progress of its own while the bar is shown: a transfer from
+// (its count, 0), never going back, to (count, count), its pauses included; a step nothing measures (the
+// signature read, the erase, the fuses: mostly the protocol's pauses) a busy bar, (0, 0).
+void expectEachStepShowsItsOwnProgress(const RecordingOperationView& view) {
+    const QStringList busySteps{"Определяю тип кристалла...", "Стираю...", "Запись Fuse..."};
+    for (const QString& step : view.steps) {
+        SCOPED_TRACE(step.toStdString());
+        QList<RecordingOperationView::ProgressCall> calls;
+        for (const RecordingOperationView::ProgressCall& call : view.progressLog) {
+            if (call.step == step)
+                calls.append(call);
+        }
+        ASSERT_FALSE(calls.isEmpty());
+        const int maximum = calls.first().maximum;
+        EXPECT_EQ(maximum == 0, busySteps.contains(step)) << maximum;
+        EXPECT_EQ(calls.first().position, 0);
+        EXPECT_EQ(calls.last().position, maximum);
+        for (qsizetype i = 0; i < calls.size(); ++i) {
+            EXPECT_EQ(calls[i].visible, true) << "call " << i;
+            EXPECT_EQ(calls[i].maximum, maximum) << "call " << i;
+            if (i > 0)
+                EXPECT_GE(calls[i].position, calls[i - 1].position) << "call " << i;
+        }
+    }
+}
+
 // How the chip is reached: the serial programmer, or the AVR ISP MkII through avrdude (both the programmer
 // emulator on a pseudo-terminal) or through the fake STK500 and atprogram (a chip kept in a state file).
 enum class Kind { Serial, Avrdude, Stk500, Atprogram };
@@ -232,9 +258,7 @@ TEST_P(WriteAndReadBack, LaysOutTheDeviceAndReadsTheSameConfiguration) {
         EXPECT_FALSE(m_view.progressVisible);
         EXPECT_GT(m_view.keepAliveCalls, 0);
         if (serial) {
-            // The last progress shown: the EEPROM read back for verification.
-            EXPECT_EQ(m_view.progressMaximum, chip.eepromSize);
-            EXPECT_EQ(m_view.progressPosition, chip.eepromSize);
+            expectEachStepShowsItsOwnProgress(m_view);
             // One erase: while reading on the ATmega168 and ATmega328P, before the flash on the ATmega8.
             EXPECT_EQ(erases(), 1);
         } else {
@@ -283,6 +307,9 @@ TEST_P(WriteAndReadBack, LaysOutTheDeviceAndReadsTheSameConfiguration) {
     EXPECT_EQ(m_prompter.messages.size(), 0) << m_prompter.texts().join(" | ").toStdString();
     EXPECT_EQ(m_view.steps, serial ? QStringList({"Определяю тип кристалла...", "Стираю...", "Читаю EEPROM..."})
                                    : QStringList({"Определяю тип кристалла...", "Читаю EEPROM..."}));
+    EXPECT_FALSE(m_view.progressVisible);
+    if (serial)
+        expectEachStepShowsItsOwnProgress(m_view);
     // Reading erases the chip, firmware included; the serial programmer leaves an ATmega8 as it is.
     const bool erased = hasExtension || !serial;
     if (m_emulator) {

@@ -251,6 +251,39 @@ TEST_F(KavorctlDevice, WriteRefusesValuesNotSetBeforeSendingAnything) {
     EXPECT_EQ(deviceLog(), QStringList());
 }
 
+// A link that fails at the version step ends the read or write with that one message; nothing more is sent.
+TEST_F(KavorctlDevice, ALinkFailingAtTheVersionEndsTheCommandWithItsOneMessage) {
+    device();
+    ASSERT_EQ(onDevice({"read", "-o", "good.kcf"}).status, 0);
+    const QList<QStringList> commands{{"read", "-o", "x.kcf"}, {"write", "good.kcf", "--yes"}};
+    const struct {
+        QStringList faults;
+        QString message;
+    } cases[] = {
+        {{"silent"}, "Ошибка  чтения версии\n"},
+        {{"hangup=1"}, "Устройство отключено\n"},
+    };
+    for (const auto& c : cases) {
+        for (const QStringList& arguments : commands) {
+            SCOPED_TRACE((c.faults + arguments).join(' ').toStdString());
+            const bool write = arguments.first() == "write";
+            device(c.faults);
+            const Outcome run = onDevice(arguments);
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(run.err, (write ? WriteQuestion : QString()) + c.message);
+            EXPECT_EQ(deviceLog(), QStringList({"#V"}));
+        }
+    }
+    EXPECT_FALSE(QFile::exists(path("x.kcf")));
+
+    const QString missing = path("nothing");
+    for (const QStringList& arguments : commands) {
+        const Outcome run = kavorctl(QStringList{"device", "--port", missing} + arguments);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err.count(missing + ": "), 1) << run.err.toStdString();
+    }
+}
+
 const QString WriteDone = QStringLiteral("Записать текущую конфигурацию в коммуникатор? Да (--yes)\n"
                                          "Запись завершена\n"
                                          "Kavor: Версия 7.0,  Mega328P\n");

@@ -102,10 +102,11 @@ TEST_F(AvrLoaderOnEmulator, WritesOnlyThePagesThatHoldData) {
     const QByteArray flash = chipFlash();
     EXPECT_EQ(flash.left(200), QByteArray(reinterpret_cast<const char*>(image.data()), 200));
     EXPECT_EQ(flash.mid(200), QByteArray(32768 - 200, char(0xFF)));
-    ASSERT_EQ(progress.size(), 256u / 8 + 1);
-    EXPECT_EQ(progress.front(), std::pair(32768, 0));
-    EXPECT_EQ(progress[17], std::pair(32768, 136));
-    EXPECT_EQ(progress.back(), std::pair(32768, 199));
+    // Counted in the bytes of the pages sent, from nothing before programming mode to all of them.
+    ASSERT_EQ(progress.size(), 1 + 256u / 8 + 1);
+    EXPECT_EQ(progress.front(), std::pair(256, 0));
+    EXPECT_EQ(progress[18], std::pair(256, 136));
+    EXPECT_EQ(progress.back(), std::pair(256, 256));
 }
 
 TEST_F(AvrLoaderOnEmulator, ReadsFlashWordsLowByteAtTheEvenAddress) {

@@ -89,6 +89,36 @@ TEST(TerminalOperationView, DrawsStepsAndPercentagesOnATerminal) {
                                                                                     "конец\n"));
 }
 
+// A step nothing measures shows a bar that turns while the operation waits, in place of a percentage.
+TEST(TerminalOperationView, DrawsABusyStepAsATurningBar) {
+    QTemporaryDir dir;
+    PseudoTerminal terminal;
+    Stream messages(terminal.slavePath());
+    Stream results(dir.filePath("results"));
+    ASSERT_TRUE(messages.file && results.file);
+    Console console(results.file, messages.file);
+    TerminalOperationView view(console);
+    view.setStepText("Стираю...");
+    view.setProgressVisible(true);
+    view.setProgress(0, 0);
+    EXPECT_EQ(QString::fromUtf8(readUntil(terminal.masterFd(), "|\x1b[K")),
+              QString("\rСтираю...\x1b[K\rСтираю... |\x1b[K"));
+
+    QByteArray turned;
+    const QDeadlineTimer deadline(5000);
+    while (!turned.contains("\\") && !deadline.hasExpired()) {
+        view.keepAlive();
+        pollfd fd{terminal.masterFd(), POLLIN, 0};
+        char buffer[256];
+        if (::poll(&fd, 1, 10) > 0 && ::read(terminal.masterFd(), buffer, 1) == 1)
+            turned.append(buffer[0]);
+    }
+    EXPECT_EQ(QString::fromUtf8(turned), QString("\rСтираю... /\x1b[K\rСтираю... -\x1b[K\rСтираю... \\"));
+
+    view.setProgress(200, 100);
+    EXPECT_EQ(QString::fromUtf8(readUntil(terminal.masterFd(), "%\x1b[K")), QString("\x1b[K\rСтираю... 50%\x1b[K"));
+}
+
 TEST(TerminalOperationView, ShowsNothingButMessagesWhenNotATerminal) {
     QTemporaryDir dir;
     {

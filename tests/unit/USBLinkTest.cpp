@@ -293,8 +293,8 @@ TEST_F(LinkOnEmulator, NoiseIsSkippedAndALineWithoutItsEndIsTakenAfterAPause) {
     expectEnded(unended.portPath());
 }
 
-// A device found before goes silent: reading its version fails and keeps it as the found device, reading
-// its parameters fails and forgets it, so the next automatic connection searches (and finds nothing).
+// A device found before goes silent: reading its version fails for want of a link and forgets it, as a
+// failed read of its parameters does, so the next automatic connection searches (and finds nothing).
 TEST_F(LinkOnEmulator, SilentDevice) {
     Kavor2Emulator& d = device({"silent"});
     TUSBLink::FoundPort = d.portPath();
@@ -303,7 +303,8 @@ TEST_F(LinkOnEmulator, SilentDevice) {
     EXPECT_EQ(d.commandLog(), QStringList());
 
     EXPECT_EQ(l.ReadVersion(), QString());
-    EXPECT_EQ(TUSBLink::FoundPort, d.portPath());
+    EXPECT_EQ(TUSBLink::FoundPort, QString());
+    TUSBLink::FoundPort = d.portPath();
     TConfig config = secondGeneration();
     EXPECT_FALSE(l.ReadConfig(config));
     EXPECT_EQ(TUSBLink::FoundPort, QString());
@@ -314,6 +315,43 @@ TEST_F(LinkOnEmulator, SilentDevice) {
     EXPECT_EQ(d.commandLog(), QStringList({"#V", "#RM06", "#V"}));
     EXPECT_EQ(view.steps.last(), probeStep(d.portPath()));
     expectEnded(d.portPath());
+}
+
+// The version step tells a link that failed (the command then stops at its one message) from a device
+// that answered something unexpected (it is still there, and the command goes on).
+TEST_F(LinkOnEmulator, TheVersionStepTellsAFailedLinkFromAWrongAnswer) {
+    const struct {
+        QStringList faults;
+        bool portMissing;
+        QString message;
+        bool linkFailed;
+    } cases[] = {
+        {{}, true, NoPort + ": ", true},
+        {{"silent"}, false, "Ошибка  чтения версии", true},
+        {{"hangup=1"}, false, "Устройство отключено", true},
+        {{"err=V"}, false, "Ошибка #ERR чтения версии", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.faults.join(' ').toStdString());
+        Kavor2Emulator& d = device(c.faults);
+        prompter.messages.clear();
+        TUSBLink& l = connectedTo(c.portMissing ? NoPort : d.portPath());
+
+        EXPECT_EQ(l.ReadVersion(), QString());
+        EXPECT_EQ(l.LinkFailed(), c.linkFailed);
+        ASSERT_EQ(prompter.messages.size(), 1);
+        EXPECT_TRUE(prompter.messages[0].text.startsWith(c.message)) << prompter.messages[0].text.toStdString();
+        EXPECT_EQ(d.commandLog(), c.portMissing ? QStringList() : QStringList({"#V"}));
+        EXPECT_FALSE(l.PortOpen());
+        EXPECT_FALSE(view.shown);
+
+        // The next operation judges its own link.
+        if (!c.linkFailed) {
+            TConfig config = secondGeneration();
+            EXPECT_TRUE(l.ReadConfig(config));
+            EXPECT_FALSE(l.LinkFailed());
+        }
+    }
 }
 
 TEST_F(LinkOnEmulator, AHangUpInTheMiddleOfAReadEndsIt) {
