@@ -1,5 +1,6 @@
 #include "mainwindow/PortComboBox.h"
 
+#include <QAbstractItemView>
 #include <QLineEdit>
 
 PortComboBox::PortComboBox(QWidget* parent) : QComboBox(parent) {
@@ -7,7 +8,9 @@ PortComboBox::PortComboBox(QWidget* parent) : QComboBox(parent) {
     setInsertPolicy(QComboBox::NoInsert);
     // Completing a typed path to an item's label would turn "/tmp/kavor2" into something else.
     setCompleter(nullptr);
-    setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    // The panel keeps its width; a long label shows whole in the open list.
+    setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    setMinimumContentsLength(16);
     lineEdit()->setPlaceholderText(QStringLiteral("или путь, например /dev/serial/by-id/..."));
     connect(lineEdit(), &QLineEdit::textEdited, this, [this](const QString& text) { m_typedPath = text.trimmed(); });
     connect(this, &QComboBox::activated, this, [this](int index) {
@@ -21,6 +24,7 @@ void PortComboBox::setPorts(const QList<PortChoice>& ports) {
     clear();
     for (const PortChoice& port : ports)
         addItem(port.label, port.name);
+    view()->setMinimumWidth(view()->sizeHintForColumn(0) + 2 * view()->frameWidth());
     setPortIndex(index);
 }
 
