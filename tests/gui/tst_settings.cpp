@@ -463,12 +463,16 @@ void TestSettings::typedPortPathIsKeptBesideTheIndex() {
     QCOMPARE(fm.CBUSBPort->portName(), path);
     QCOMPARE(fm.CBUSBPort->portIndex(), 2);
     QCOMPARE(fm.CBPort->portName(), ProgramSettings::ProgrammerPortNames().at(3));
-    QTimer::singleShot(0, &fm, [&fm] {
+    QString shownWhenOpened;
+    QTimer::singleShot(0, &fm, [&fm, &shownWhenOpened] {
+        shownWhenOpened = fm.CBUSBPort->currentText();
         fm.CBUSBPort->setCurrentIndex(4);
         emit fm.CBUSBPort->activated(4);
         QApplication::activeModalWidget()->close();
     });
     fm.ActSetupExecute();
+    // The lists read again when the panel opened still show the path.
+    QCOMPARE(shownWhenOpened, path);
     QCOMPARE(fm.CBUSBPort->portName(), ProgramSettings::DevicePortNames().at(4));
     QCOMPARE(RegReadStr(QStringLiteral("USBPortPath"), QStringLiteral("unwritten")), QString());
     QCOMPARE(RegReadInt(QStringLiteral("USBPort"), -1), 4);
