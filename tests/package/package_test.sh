@@ -36,7 +36,8 @@ for f in usr/bin/kavor-setup usr/bin/kavorctl \
   usr/share/mime/packages/ru.norvask.KavorSetup.xml \
   usr/share/icons/hicolor/scalable/apps/ru.norvask.KavorSetup.svg \
   usr/share/icons/hicolor/48x48/apps/ru.norvask.KavorSetup.png \
-  usr/share/doc/kavor-setup/copyright usr/share/doc/kavor-setup/changelog.gz; do
+  usr/share/doc/kavor-setup/copyright usr/share/doc/kavor-setup/changelog.gz \
+  usr/share/man/man1/kavor-setup.1.gz usr/share/man/man1/kavorctl.1.gz; do
   [ -e "$root/$f" ] || fail "missing /$f"
 done
 
@@ -57,6 +58,7 @@ grep -q 'new' "$scratch/kavorctl-help" || fail "kavorctl --help lists the comman
 # The window, offscreen, with a configuration made by the installed kavorctl: it has started once Qt draws
 # the main window (the painting log says so).
 "$root/usr/bin/kavorctl" new --generation 2 -o "$scratch/site.kcf"
+: > "$scratch/window.log"
 QT_QPA_PLATFORM=offscreen QT_LOGGING_RULES="qt.widgets.painting=true" \
   "$root/usr/bin/kavor-setup" "$scratch/site.kcf" 2> "$scratch/window.log" &
 program=$!
