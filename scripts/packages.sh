@@ -8,6 +8,7 @@ kavor_packages=(
   avrdude
   clang libclang-rt-14-dev llvm
   xvfb xauth
+  dpkg-dev fakeroot lintian desktop-file-utils appstream shared-mime-info
 )
 
 kavor_install_packages() {

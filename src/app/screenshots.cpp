@@ -12,6 +12,7 @@
 #include "mainwindow/TSpeedForm.h"
 #include "platform/ProgramSettings.h"
 #include "platform/Registry.h"
+#include "platform/SerialPortInfoSource.h"
 #include "programming/ui/TFmProgr.h"
 #include "usblink/ui/TFmUSBLink.h"
 
@@ -115,17 +116,41 @@ void programIcon() {
     p.end();
     if (sizes.save(path))
         std::printf("%s\n", qPrintable(path));
+    // The sizes the hicolor theme takes, one file each, as resources/desktop/icons/ holds them.
+    const QString icons = QDir(outputFolder).filePath(QStringLiteral("icons"));
+    QDir().mkpath(icons);
+    for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
+        const QString file = QDir(icons).filePath(QStringLiteral("%1.png").arg(size));
+        if (ProgramIcon::icon().pixmap(size, size).save(file))
+            std::printf("%s\n", qPrintable(file));
+    }
 }
+
+// The ports of the setup pictures, as the system reports a USB-serial adapter (the serial programmer) and a
+// second-generation device plugged in.
+class PicturedPorts : public SerialPortInfoSource {
+public:
+    QList<SerialPortDescription> availablePorts() const override {
+        return {{QStringLiteral("ttyUSB0"), QStringLiteral("FT232R USB UART"), QStringLiteral("FTDI"),
+                 QStringLiteral("A50285BI")},
+                {QStringLiteral("ttyACM0"), QStringLiteral("Kavor-II"), QStringLiteral("Norvask"), QString()}};
+    }
+};
 
 void setupPanel() {
     MessageBoxPrompter prompter;
-    TFmMain window(prompter, files, programFolder);
+    const PicturedPorts ports;
+    TFmMain window(prompter, files, programFolder, QString(), ports);
     prompter.setParent(&window);
     window.show();
     QTimer::singleShot(0, &window, [&window] {
         QDialog* dialog = window.SFSetup->dialog();
         window.PGSetup->setCurrentWidget(window.TSKavor);
         save(dialog, QStringLiteral("setup-kavor-loader"));
+        window.CBPort->showPopup();
+        if (QWidget* list = QApplication::activePopupWidget())
+            save(list, QStringLiteral("setup-port-list"));
+        window.CBPort->hidePopup();
         window.CBTypeProgr->setCurrentIndex(1);
         window.CBTypeProgrCloseUp();
         // The tool's name decides what the panel asks for besides it.
@@ -139,6 +164,10 @@ void setupPanel() {
         save(dialog, QStringLiteral("setup-general"));
         window.PGSetup->setCurrentWidget(window.TSKavorII);
         save(dialog, QStringLiteral("setup-kavor2"));
+        // An emulator's port, typed as a path.
+        window.CBUSBPort->setTypedPath(QStringLiteral("/tmp/kavor2"));
+        save(dialog, QStringLiteral("setup-kavor2-path"));
+        window.CBUSBPort->setTypedPath(QString());
         window.SFSetup->SetModalResult(TSpeedForm::mrOk);
     });
     window.SFSetup->ShowModal();

@@ -9,6 +9,7 @@
 #include "mainwindow/TSpeedForm.h"
 #include "mainwindow/ToolImages.h"
 #include "platform/KavorError.h"
+#include "platform/PortChoices.h"
 #include "platform/ProgramSettings.h"
 #include "platform/Prompter.h"
 #include "platform/Registry.h"
@@ -67,8 +68,10 @@ int besideImageWidth(const QToolButton& button) {
 
 } // namespace
 
-TFmMain::TFmMain(Prompter& prompter, FileChooser& files, const QString& programFolder, QWidget* parent)
+TFmMain::TFmMain(Prompter& prompter, FileChooser& files, const QString& programFolder, const QString& startFile,
+                 const SerialPortInfoSource& ports, QWidget* parent)
     : QMainWindow(parent), m_prompter(prompter), m_files(files), m_programFolder(programFolder),
+      m_startFile(startFile), m_ports(ports),
       m_model(new ParamListModel(this)), m_delegate(new ParamValueDelegate(m_model, this)) {
     for (int i = 0; i < ToolImages::Count; ++i)
         m_images[i] = ToolImages::image(i);
@@ -233,8 +236,7 @@ void TFmMain::createSetupPanel() {
     SFSetup->setObjectName(QStringLiteral("SFSetup"));
     SFSetup->setCaption(QStringLiteral("Параметры"));
     Ui::SetupPanel::setupUi(SFSetup->contents());
-    CBPort->addItems(ProgramSettings::ProgrammerPortNames());
-    CBUSBPort->addItems(ProgramSettings::DevicePortNames());
+    readPortLists();
     FNSTK->setFilter({QStringLiteral("Исполняемые файлы (*.exe)=*.exe"), QStringLiteral("Все файлы (*.*)=*.*")});
     connect(CBTypeProgr, &QComboBox::activated, this, &TFmMain::CBTypeProgrCloseUp);
     // The tool's name decides whether avrdude's options are asked for.
@@ -267,9 +269,25 @@ void TFmMain::FormCreate() {
     loadSettingsIntoControls();
     CBTypeProgrCloseUp();
     Config.LoadDefaults(RGTypeDvc->ItemIndex());
-    SelectConfig();
+    if (m_startFile.isEmpty() || !openStartFile())
+        SelectConfig();
     FillList();
     UpdateTitle();
+}
+
+bool TFmMain::openStartFile() {
+    const QString path = QFileInfo(m_startFile).absoluteFilePath();
+    QString password;
+    bool fixed = false;
+    if (!Config.LoadFromFile(path, password, fixed, m_prompter))
+        return false;
+    takeLoadedFile(path, password, fixed);
+    return true;
+}
+
+void TFmMain::readPortLists() {
+    CBPort->setPorts(PortChoices::programmerPorts(m_ports));
+    CBUSBPort->setPorts(PortChoices::devicePorts(m_ports));
 }
 
 void TFmMain::FormDestroy() {
@@ -279,28 +297,32 @@ void TFmMain::FormDestroy() {
 void TFmMain::loadSettingsIntoControls() {
     const ProgramSettings s = ProgramSettings::read();
     CBTypeProgr->setCurrentIndex(s.TypeProgr);
-    CBPort->setCurrentIndex(s.Port);
+    CBPort->setPortIndex(s.Port);
+    CBPort->setTypedPath(s.PortPath);
     CBBaudrate->setCurrentIndex(s.Baudrate);
     EdSpeed->setText(s.ProgrSpeed);
     CBVerify->setChecked(s.Verify);
     CBProtect->setChecked(s.Protect);
     FNSTK->setFileName(s.STKPath);
     RGTypeDvc->SetItemIndex(s.TypeDvc);
-    CBUSBPort->setCurrentIndex(s.USBPort);
+    CBUSBPort->setPortIndex(s.USBPort);
+    CBUSBPort->setTypedPath(s.USBPortPath);
     EdAvrdudeArgs->setText(s.AvrdudeArgs);
 }
 
 void TFmMain::saveSettingsFromControls() const {
     ProgramSettings s;
     s.TypeProgr = CBTypeProgr->currentIndex();
-    s.Port = CBPort->currentIndex();
+    s.Port = CBPort->portIndex();
+    s.PortPath = CBPort->typedPath();
     s.Baudrate = CBBaudrate->currentIndex();
     s.Verify = CBVerify->isChecked();
     s.Protect = CBProtect->isChecked();
     s.STKPath = FNSTK->FileName();
     s.ProgrSpeed = EdSpeed->text();
     s.TypeDvc = RGTypeDvc->ItemIndex();
-    s.USBPort = CBUSBPort->currentIndex();
+    s.USBPort = CBUSBPort->portIndex();
+    s.USBPortPath = CBUSBPort->typedPath();
     s.AvrdudeArgs = EdAvrdudeArgs->text();
     s.write();
 }
@@ -452,6 +474,8 @@ void TFmMain::CBTypeProgrCloseUp() {
 }
 
 void TFmMain::ActSetupExecute() {
+    // A device plugged in since the last time shows up.
+    readPortLists();
     SFSetup->ShowModal();
     // However the panel was left, its controls are the settings from now on.
     saveSettingsFromControls();

@@ -2,6 +2,7 @@
 
 #include "config/TConfig.h"
 #include "platform/FileChooser.h"
+#include "platform/QtSerialPortInfoSource.h"
 #include "programming/TProgrParam.h"
 #include "ui_PasswordPanel.h"
 #include "ui_SelConfigPanel.h"
@@ -37,8 +38,11 @@ class TFmMain : public QMainWindow,
 public:
     // Reads the settings and sets the window up (FormCreate); messages go through `prompter`, files are
     // chosen through `files`, and configurations lying in `programFolder` (the folder of the program's own
-    // executable) are looked for at start and after a generation switch.
-    TFmMain(Prompter& prompter, FileChooser& files, const QString& programFolder, QWidget* parent = nullptr);
+    // executable) are looked for at start and after a generation switch. `startFile`, when given, is opened
+    // at start in place of that search; when it does not load, the search runs as without it. The port
+    // lists of the setup panel say what `ports` reports.
+    TFmMain(Prompter& prompter, FileChooser& files, const QString& programFolder, const QString& startFile = {},
+            const SerialPortInfoSource& ports = QtSerialPortInfoSource::system(), QWidget* parent = nullptr);
     // Writes the phone history back (FormDestroy).
     ~TFmMain() override;
 
@@ -164,6 +168,10 @@ private:
     void readSecondGeneration();
     void writeSecondGeneration();
     void FormCreate();
+    // Opens the configuration named at start; false (after its message) when it did not load.
+    bool openStartFile();
+    // Fills the setup panel's port lists with what the system reports now.
+    void readPortLists();
     void FormDestroy();
     void loadSettingsIntoControls();
     void saveSettingsFromControls() const;
@@ -171,6 +179,8 @@ private:
     Prompter& m_prompter;
     FileChooser& m_files;
     const QString m_programFolder;
+    const QString m_startFile;
+    const SerialPortInfoSource& m_ports;
     QIcon m_images[10];
     ParamListModel* m_model;
     ParamValueDelegate* m_delegate;

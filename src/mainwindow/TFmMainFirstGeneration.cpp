@@ -25,7 +25,7 @@ void TFmMain::createWritePanel() {
 TProgrParam TFmMain::programmerSettings() const {
     TProgrParam param;
     param.TypeProgr = CBTypeProgr->currentIndex();
-    param.Port = CBPort->currentText();
+    param.Port = CBPort->portName();
     param.STKPath = FNSTK->FileName();
     param.Speed = EdSpeed->text().trimmed();
     param.AvrdudeArgs = EdAvrdudeArgs->text();

@@ -10,16 +10,19 @@
 #include "usblink/TUSBLink.h"
 #include "usblink/ui/TFmUSBLink.h"
 
-#include <QComboBox>
 
 namespace {
 
-// The device ports the setup panel offers, "Авто" first.
-QStringList devicePorts(const QComboBox& box) {
-    QStringList ports;
-    for (int i = 0; i < box.count(); ++i)
-        ports.append(box.itemText(i));
-    return ports;
+// The device ports as the link takes them, "Авто" first: the ones the setup panel offers, or the path typed
+// there in place of them.
+QStringList devicePorts(const PortComboBox& box) {
+    const QStringList offered = box.portNames();
+    return box.typedPath().isEmpty() ? offered : QStringList{offered.first(), box.typedPath()};
+}
+
+// Which of devicePorts() the link connects to.
+int devicePortIndex(const PortComboBox& box) {
+    return box.typedPath().isEmpty() ? box.portIndex() : 1;
 }
 
 } // namespace
@@ -27,7 +30,7 @@ QStringList devicePorts(const QComboBox& box) {
 void TFmMain::readSecondGeneration() {
     TFmUSBLink view(this);
     TUSBLink link(std::make_unique<QtSerialPort>(), view, m_prompter, devicePorts(*CBUSBPort));
-    if (!link.Connect(CBUSBPort->currentIndex()))
+    if (!link.Connect(devicePortIndex(*CBUSBPort)))
         return;
     const QString version = link.ReadVersion();
     if (link.LinkFailed())
@@ -55,7 +58,7 @@ void TFmMain::writeSecondGeneration() {
     SetStatusText(QString());
     TFmUSBLink view(this);
     TUSBLink link(std::make_unique<QtSerialPort>(), view, m_prompter, devicePorts(*CBUSBPort));
-    if (!link.Connect(CBUSBPort->currentIndex()))
+    if (!link.Connect(devicePortIndex(*CBUSBPort)))
         return;
     // The write goes ahead when the device answered the version wrongly, not when the link failed.
     const QString version = link.ReadVersion();
@@ -72,7 +75,7 @@ void TFmMain::ActJournalExecute() {
     {
         TFmUSBLink view(this);
         TUSBLink link(std::make_unique<QtSerialPort>(), view, m_prompter, devicePorts(*CBUSBPort));
-        if (!link.Connect(CBUSBPort->currentIndex()))
+        if (!link.Connect(devicePortIndex(*CBUSBPort)))
             return;
         // A failed read has been reported; the window still opens, empty.
         journal = link.ReadJournal();
@@ -83,6 +86,6 @@ void TFmMain::ActJournalExecute() {
 }
 
 void TFmMain::ActMACAddrExecute() {
-    TFmMACAddr macWindow(this, m_prompter, devicePorts(*CBUSBPort), CBUSBPort->currentIndex());
+    TFmMACAddr macWindow(this, m_prompter, devicePorts(*CBUSBPort), devicePortIndex(*CBUSBPort));
     macWindow.exec();
 }

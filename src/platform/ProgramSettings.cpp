@@ -6,6 +6,7 @@ ProgramSettings ProgramSettings::read() {
     ProgramSettings s;
     s.TypeProgr = RegReadInt(QStringLiteral("TypeProgr"), s.TypeProgr);
     s.Port = RegReadInt(QStringLiteral("Port"), s.Port);
+    s.PortPath = RegReadStr(QStringLiteral("PortPath"), s.PortPath);
     s.Baudrate = RegReadInt(QStringLiteral("Baudrate"), s.Baudrate);
     s.ProgrSpeed = RegReadStr(QStringLiteral("ProgrSpeed"), s.ProgrSpeed);
     s.Verify = RegReadInt(QStringLiteral("Verify"), 1) != 0;
@@ -14,6 +15,7 @@ ProgramSettings ProgramSettings::read() {
     const int typeDvc = RegReadInt(QStringLiteral("TypeDvc"), s.TypeDvc);
     s.TypeDvc = typeDvc == 0 ? 0 : 1;
     s.USBPort = RegReadInt(QStringLiteral("USBPort"), s.USBPort);
+    s.USBPortPath = RegReadStr(QStringLiteral("USBPortPath"), s.USBPortPath);
     s.AvrdudeArgs = RegReadStr(QStringLiteral("AvrdudeArgs"), s.AvrdudeArgs);
     return s;
 }
@@ -29,6 +31,8 @@ void ProgramSettings::write() const {
     RegWriteInt(QStringLiteral("TypeDvc"), TypeDvc);
     RegWriteInt(QStringLiteral("USBPort"), USBPort);
     RegWriteStr(QStringLiteral("AvrdudeArgs"), AvrdudeArgs);
+    RegWriteStr(QStringLiteral("PortPath"), PortPath);
+    RegWriteStr(QStringLiteral("USBPortPath"), USBPortPath);
 }
 
 QStringList ProgramSettings::ProgrammerPortNames() {

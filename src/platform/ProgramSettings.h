@@ -9,6 +9,7 @@
 struct ProgramSettings {
     int TypeProgr = 0; // 0 "AVR Loader", 1 "AVR ISP MkII"
     int Port = 0;      // into ProgrammerPortNames()
+    QString PortPath;  // a port typed as a path; wins over Port while it is not empty
     int Baudrate = 1;  // 0 "19200", 1 "115200"
     QString ProgrSpeed = QStringLiteral("2mhz");
     bool Verify = true;
@@ -21,13 +22,15 @@ struct ProgramSettings {
 #endif
     int TypeDvc = 1; // 0 "Kavor", 1 "Kavor-II"
     int USBPort = 0; // into DevicePortNames(), 0 "Авто"
+    QString USBPortPath; // a port typed as a path; wins over USBPort while it is not empty
     // avrdude's programmer and port options, a bit clock among them when wanted.
     QString AvrdudeArgs = QStringLiteral("-c avrispmkii -P usb");
 
     // Reads every value in the order of the fields. A stored generation outside 0..1 is taken as
     // "Kavor-II", so the store and the configuration never see another device type.
     static ProgramSettings read();
-    // Writes every value, in the order the setup panel has always written them, AvrdudeArgs last.
+    // Writes every value, in the order the setup panel has always written them, then AvrdudeArgs and the typed
+    // port paths.
     void write() const;
 
     // Ports of the serial programmer: "COM1" … "COM20" on Windows; elsewhere the USB-serial and USB CDC

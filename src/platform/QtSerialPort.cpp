@@ -1,5 +1,7 @@
 #include "platform/QtSerialPort.h"
 
+#include "platform/PortAccess.h"
+
 #include <QDeadlineTimer>
 
 #ifdef Q_OS_UNIX
@@ -43,8 +45,11 @@ int waitFor(int fd, short events, qint64 ms, bool& hungUp) {
 bool QtSerialPort::open(const QString& name) {
     m_error.clear();
     m_port.setPortName(name);
-    if (!m_port.open(QIODevice::ReadWrite))
+    if (!m_port.open(QIODevice::ReadWrite)) {
+        // Qt says only "Permission denied"; a person needs to hear what to do about it.
+        m_error = PortAccessProblem(name);
         return false;
+    }
     requestLowLatency(m_port);
     m_port.clear(QSerialPort::Input);
     return true;

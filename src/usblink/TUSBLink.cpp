@@ -5,6 +5,7 @@
 #include "platform/KavorError.h"
 #include "platform/OperationView.h"
 #include "platform/Prompter.h"
+#include "platform/QtSerialPortInfoSource.h"
 #include "platform/Registry.h"
 #include "platform/Text.h"
 
@@ -12,7 +13,6 @@
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QScopeGuard>
-#include <QSerialPortInfo>
 #include <QStringBuilder>
 #include <QThread>
 
@@ -82,13 +82,10 @@ QStringList TUSBLink::SystemSerialPorts() {
 #else
     // The device is a USB virtual serial port; the other serial ports of a machine are never probed.
     const QStringList usbPorts{QStringLiteral("ttyACM*"), QStringLiteral("ttyUSB*")};
-    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
-        if (QDir::match(usbPorts, info.portName()))
-            names.append(info.portName());
+    for (const SerialPortDescription& port : QtSerialPortInfoSource::system().availablePorts()) {
+        if (QDir::match(usbPorts, port.portName))
+            names.append(port.portName);
     }
-    // Names under /dev that the system's port list leaves out: links a device rule (or an emulator) made.
-    names += QDir(QStringLiteral("/dev")).entryList(usbPorts, QDir::System | QDir::Files);
-    names.removeDuplicates();
     std::sort(names.begin(), names.end(), portNameLess);
 #endif
     return names;

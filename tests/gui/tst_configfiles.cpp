@@ -130,6 +130,8 @@ private slots:
     void generationSwitchLooksBesideTheProgram();
     void generationSwitchWithoutAFileStartsAsTheProgramDoes();
     void generationSwitchOffersOnlyFilesOfTheGeneration();
+    void fileNamedAtStart_data();
+    void fileNamedAtStart();
     void passwordPanelAsDesigned();
     void passwordIsRefusedAsItIsTyped_data();
     void passwordIsRefusedAsItIsTyped();
@@ -795,6 +797,65 @@ void TestConfigFiles::generationSwitchOffersOnlyFilesOfTheGeneration() {
     QCOMPARE(fm.ConfFileName(), programFile(QStringLiteral("Офис.kcf")));
     QCOMPARE(treeValue(fm, QStringLiteral("P10")), QStringLiteral("82"));
     QCOMPARE(m_prompter.texts(), QStringList());
+}
+
+void TestConfigFiles::fileNamedAtStart_data() {
+    QTest::addColumn<int>("storedGeneration");
+    // "kavor", "kavor2" (fixed with a password), "damaged" or "missing": what lies at the named path.
+    QTest::addColumn<QString>("content");
+    // Named as the file manager does (absolute) or relative to the working folder, as typed in a terminal.
+    QTest::addColumn<bool>("relative");
+    QTest::addColumn<bool>("opened");
+    QTest::addColumn<int>("generation");
+
+    QTest::newRow("the other generation switches") << 0 << "kavor2" << false << true << 1;
+    QTest::newRow("named relative to the working folder") << 1 << "kavor" << true << true << 0;
+    QTest::newRow("damaged: its message, then the search") << 1 << "damaged" << false << false << 0;
+    QTest::newRow("missing: its message, then the search") << 1 << "missing" << true << false << 0;
+}
+
+void TestConfigFiles::fileNamedAtStart() {
+    QFETCH(int, storedGeneration);
+    QFETCH(QString, content);
+    QFETCH(bool, relative);
+    QFETCH(bool, opened);
+    QFETCH(int, generation);
+    RegWriteInt(QStringLiteral("TypeDvc"), storedGeneration);
+    // What the search beside the program finds when the named file does not load.
+    writeConfig(programFile(QStringLiteral("Рядом.kcf")), 0, QStringLiteral("5"));
+    const QString named = dataFile(QStringLiteral("Объект.kcf"));
+    if (content == QLatin1String("kavor"))
+        writeConfig(named, 0, QStringLiteral("3"));
+    else if (content == QLatin1String("kavor2"))
+        writeConfig(named, 1, QStringLiteral("77"), true, QStringLiteral("ключ"));
+    else if (content == QLatin1String("damaged"))
+        writeBytes(named, QByteArray("not a configuration at all"));
+    const QString working = QDir::currentPath();
+    const auto restore = qScopeGuard([&working] { QDir::setCurrent(working); });
+    QVERIFY(QDir::setCurrent(m_data->path()));
+
+    m_fm = std::make_unique<TFmMain>(m_prompter, m_files, m_program->path(),
+                                     relative ? QStringLiteral("Объект.kcf") : named);
+    TFmMain& fm = *m_fm;
+    QCOMPARE(fm.Config.DeviceType(), generation);
+    QCOMPARE(fm.RGTypeDvc->ItemIndex(), generation);
+    QCOMPARE(fm.windowTitle(), generation == 0 ? QStringLiteral("Конфигуратор Kavor (версия 7.0.207)")
+                                               : QStringLiteral("Конфигуратор Kavor-II (версия 207)"));
+    QCOMPARE(fm.Modified(), false);
+    if (opened) {
+        QCOMPARE(fm.ConfFileName(), named);
+        QCOMPARE(m_prompter.texts(), QStringList());
+        QCOMPARE(treeValue(fm, generation == 0 ? QStringLiteral("$01") : QStringLiteral("P10")),
+                 generation == 0 ? QStringLiteral("3") : QStringLiteral("77"));
+        QCOMPARE(fm.Fixed(), content == QLatin1String("kavor2"));
+        QCOMPARE(fm.ConfPassword, content == QLatin1String("kavor2") ? QStringLiteral("ключ") : QString());
+    } else {
+        QCOMPARE(m_prompter.messages.size(), 1);
+        QCOMPARE(m_prompter.messages.constFirst().kind, MessageKind::Error);
+        QVERIFY2(m_prompter.messages.constFirst().text.contains(named), qPrintable(m_prompter.texts().join('\n')));
+        QCOMPARE(fm.ConfFileName(), programFile(QStringLiteral("Рядом.kcf")));
+        QCOMPARE(treeValue(fm, QStringLiteral("$01")), QStringLiteral("5"));
+    }
 }
 
 void TestConfigFiles::passwordPanelAsDesigned() {

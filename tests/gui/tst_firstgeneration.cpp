@@ -41,12 +41,11 @@ private slots:
     void failureLeavesTheWindowAsItWas();
 
 private:
-    // The emulator's port as the last item of the port list, chosen.
+    // The emulator's port typed into the port list as a path.
     static void usePort(TFmMain& fm, const QString& path) {
         fm.CBTypeProgr->setCurrentIndex(0);
         fm.CBBaudrate->setCurrentIndex(1);
-        fm.CBPort->addItem(path);
-        fm.CBPort->setCurrentIndex(fm.CBPort->count() - 1);
+        fm.CBPort->setTypedPath(path);
     }
     // avrdude and its options as a person types them into the setup panel; verification left to the other
     // tests, as it adds seconds of reading.

@@ -123,8 +123,7 @@ Kavor2Emulator& TestSecondGeneration::device(const QStringList& faults) {
 
 TFmMain& TestSecondGeneration::window(Kavor2Emulator& device) {
     m_fm = std::make_unique<TFmMain>(m_prompter, m_files, m_folder.path());
-    m_fm->CBUSBPort->addItem(device.portPath());
-    m_fm->CBUSBPort->setCurrentIndex(m_fm->CBUSBPort->count() - 1);
+    m_fm->CBUSBPort->setTypedPath(device.portPath());
     return *m_fm;
 }
 
@@ -283,8 +282,7 @@ void TestSecondGeneration::refusedWriteDoesNotReboot() {
     Kavor2Emulator& refusing = device({"err=M20"});
     TFmMain& fm = window(full);
     fm.ActReadExecute(); // a complete configuration to write
-    fm.CBUSBPort->addItem(refusing.portPath());
-    fm.CBUSBPort->setCurrentIndex(fm.CBUSBPort->count() - 1);
+    fm.CBUSBPort->setTypedPath(refusing.portPath());
 
     m_prompter.expectQuestion(true);
     fm.ActWriteExecute();

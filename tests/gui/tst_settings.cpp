@@ -9,6 +9,7 @@
 #include "mainwindow/TSpeedForm.h"
 #include "platform/ProgramSettings.h"
 #include "platform/Registry.h"
+#include "platform/SerialPortInfoSource.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -20,6 +21,24 @@
 #include <QTimer>
 #include <QTemporaryDir>
 #include <QtTest>
+
+namespace {
+
+// The ports a test says are present.
+class FakePortInfo : public SerialPortInfoSource {
+public:
+    QList<SerialPortDescription> availablePorts() const override { return ports; }
+    QList<SerialPortDescription> ports;
+};
+
+QStringList itemTexts(const QComboBox& box) {
+    QStringList texts;
+    for (int i = 0; i < box.count(); ++i)
+        texts.append(box.itemText(i));
+    return texts;
+}
+
+} // namespace
 
 // The program settings: the four helpers, the stored names and defaults, the setup panel's controls,
 // its OK handling and what its closing writes.
@@ -44,6 +63,9 @@ private slots:
     void okWithoutSwitchKeepsTheConfiguration();
     void frameCloseWritesSettingsButDoesNotSwitch();
     void generationGroupDisabledWhileFixed();
+    void portListsSayWhatTheSystemReports();
+    void portListsAreReadWhenThePanelOpens();
+    void typedPortPathIsKeptBesideTheIndex();
 
 private:
     TempSettings m_settings;
@@ -95,7 +117,7 @@ void TestSettings::defaultsWithNoStoredSettings() {
     RecordingPrompter prompter;
     TFmMain fm(prompter, m_files, m_folder.path());
     QCOMPARE(fm.CBTypeProgr->currentText(), QStringLiteral("AVR Loader"));
-    QCOMPARE(fm.CBPort->currentText(), ProgramSettings::ProgrammerPortNames().constFirst());
+    QCOMPARE(fm.CBPort->portName(), ProgramSettings::ProgrammerPortNames().constFirst());
     QCOMPARE(fm.CBBaudrate->currentText(), QStringLiteral("115200"));
     QCOMPARE(fm.EdSpeed->text(), QStringLiteral("2mhz"));
     QCOMPARE(fm.FNSTK->FileName(), s.STKPath);
@@ -103,6 +125,8 @@ void TestSettings::defaultsWithNoStoredSettings() {
     QCOMPARE(fm.CBProtect->isChecked(), true);
     QCOMPARE(fm.RGTypeDvc->ItemIndex(), 1);
     QCOMPARE(fm.CBUSBPort->currentText(), QStringLiteral("Авто"));
+    QCOMPARE(fm.CBPort->typedPath(), QString());
+    QCOMPARE(fm.CBUSBPort->typedPath(), QString());
     QCOMPARE(fm.EdAvrdudeArgs->text(), s.AvrdudeArgs);
     QCOMPARE(fm.FNSTK->isHidden(), true);
     QCOMPARE(fm.EdSpeed->isHidden(), true);
@@ -365,6 +389,94 @@ void TestSettings::generationGroupDisabledWhileFixed() {
     QCOMPARE(fm.RGTypeDvc->isEnabled(), false);
     fm.SetFixed(false);
     QCOMPARE(fm.RGTypeDvc->isEnabled(), true);
+}
+
+void TestSettings::portListsSayWhatTheSystemReports() {
+    FakePortInfo system;
+    system.ports = {{QStringLiteral("ttyUSB0"), QStringLiteral("CP2102 USB to UART Bridge Controller"),
+                     QStringLiteral("Silicon Labs"), QStringLiteral("0001")},
+                    {QStringLiteral("ttyACM1"), QStringLiteral("Kavor-II"), QString(), QString()},
+                    {QStringLiteral("ttyUSB2"), QString(), QString(), QString()},
+                    // Not among the designed names: it stays out of the lists, which keep their indexes.
+                    {QStringLiteral("ttyS0"), QStringLiteral("16550A"), QString(), QString()}};
+    RecordingPrompter prompter;
+    TFmMain fm(prompter, m_files, m_folder.path(), QString(), system);
+
+    QStringList expected;
+    for (const QString& name : ProgramSettings::ProgrammerPortNames())
+        expected.append(name + QStringLiteral(" — нет устройства"));
+    expected[0] = QStringLiteral("ttyUSB0 — CP2102 USB to UART Bridge Controller, Silicon Labs, 0001");
+    expected[2] = QStringLiteral("ttyUSB2");
+    expected[11] = QStringLiteral("ttyACM1 — Kavor-II");
+#ifdef Q_OS_UNIX
+    QCOMPARE(itemTexts(*fm.CBPort), expected);
+    QCOMPARE(itemTexts(*fm.CBUSBPort), QStringList{QStringLiteral("Авто")} + expected);
+#endif
+    QCOMPARE(fm.CBPort->portNames(), ProgramSettings::ProgrammerPortNames());
+    QCOMPARE(fm.CBUSBPort->portNames(), ProgramSettings::DevicePortNames());
+}
+
+void TestSettings::portListsAreReadWhenThePanelOpens() {
+    RegWriteInt(QStringLiteral("Port"), 1);
+    FakePortInfo system;
+    RecordingPrompter prompter;
+    TFmMain fm(prompter, m_files, m_folder.path(), QString(), system);
+    const QString name = ProgramSettings::ProgrammerPortNames().at(1);
+    QCOMPARE(fm.CBPort->itemText(1), name + QStringLiteral(" — нет устройства"));
+
+    // Plugged in while the program runs.
+    system.ports = {{name, QStringLiteral("FT232R USB UART"), QStringLiteral("FTDI"), QStringLiteral("A50285BI")}};
+    QString shown;
+    QTimer::singleShot(0, &fm, [&fm, &shown] {
+        shown = fm.CBPort->currentText();
+        QApplication::activeModalWidget()->close();
+    });
+    fm.ActSetupExecute();
+    QCOMPARE(shown, name + QStringLiteral(" — FT232R USB UART, FTDI, A50285BI"));
+    QCOMPARE(fm.CBPort->portIndex(), 1);
+    QCOMPARE(fm.CBPort->portName(), name);
+}
+
+void TestSettings::typedPortPathIsKeptBesideTheIndex() {
+    RegWriteInt(QStringLiteral("Port"), 3);
+    RegWriteInt(QStringLiteral("USBPort"), 2);
+    const QString path = m_folder.filePath(QStringLiteral("kavor2"));
+    {
+        RecordingPrompter prompter;
+        TFmMain fm(prompter, m_files, m_folder.path());
+        QTimer::singleShot(0, &fm, [&fm, &path] {
+            fm.PGSetup->setCurrentWidget(fm.TSKavorII);
+            fm.CBUSBPort->lineEdit()->selectAll();
+            QTest::keyClicks(fm.CBUSBPort->lineEdit(), path);
+            QApplication::activeModalWidget()->close();
+        });
+        fm.ActSetupExecute();
+        QCOMPARE(fm.CBUSBPort->portName(), path);
+    }
+    QCOMPARE(RegReadStr(QStringLiteral("USBPortPath"), QString()), path);
+    QCOMPARE(RegReadInt(QStringLiteral("USBPort"), -1), 2);
+    QCOMPARE(RegReadStr(QStringLiteral("PortPath"), QStringLiteral("unwritten")), QString());
+
+    // The next start shows the path and uses it; choosing an item of the list gives the path up.
+    RecordingPrompter prompter;
+    TFmMain fm(prompter, m_files, m_folder.path());
+    QCOMPARE(fm.CBUSBPort->currentText(), path);
+    QCOMPARE(fm.CBUSBPort->portName(), path);
+    QCOMPARE(fm.CBUSBPort->portIndex(), 2);
+    QCOMPARE(fm.CBPort->portName(), ProgramSettings::ProgrammerPortNames().at(3));
+    QString shownWhenOpened;
+    QTimer::singleShot(0, &fm, [&fm, &shownWhenOpened] {
+        shownWhenOpened = fm.CBUSBPort->currentText();
+        fm.CBUSBPort->setCurrentIndex(4);
+        emit fm.CBUSBPort->activated(4);
+        QApplication::activeModalWidget()->close();
+    });
+    fm.ActSetupExecute();
+    // The lists read again when the panel opened still show the path.
+    QCOMPARE(shownWhenOpened, path);
+    QCOMPARE(fm.CBUSBPort->portName(), ProgramSettings::DevicePortNames().at(4));
+    QCOMPARE(RegReadStr(QStringLiteral("USBPortPath"), QStringLiteral("unwritten")), QString());
+    QCOMPARE(RegReadInt(QStringLiteral("USBPort"), -1), 4);
 }
 
 QTEST_MAIN(TestSettings)

@@ -11,10 +11,15 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
+
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -79,6 +84,39 @@ protected:
 
     std::unique_ptr<Emulator> m_device;
 };
+
+// A port this user may not open (its node made inaccessible; root runs kavorctl as nobody, since root may
+// open anything): both generations say so after their designed prefixes, and how to put it right, naming
+// the node's owner group.
+TEST_F(KavorctlDevice, PortWithoutPermissionSaysWhichGroupToJoin) {
+    const QString port = device().port();
+    ASSERT_EQ(::chmod(QFile::encodeName(port).constData(), 0), 0);
+    if (::geteuid() == 0) {
+        m_childModifier = [] {
+            constexpr uid_t nobody = 65534;
+            if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0)
+                ::_exit(127);
+        };
+    }
+    const QString group = QFileInfo(port).group();
+    ASSERT_FALSE(group.isEmpty());
+    const QString advice = "Нет доступа к порту. Добавьте пользователя в группу " + group + " (sudo usermod -aG " +
+                           group + " $USER) и войдите в систему заново.";
+    const struct {
+        QStringList arguments;
+        QString lastMessage;
+    } cases[] = {
+        {{"device", "--port", port, "version"}, port + ": " + advice},
+        {{"avr", "--programmer", "serial", "--port", port, "read", "-o", path("read.kcf"), "--yes"},
+         "Открытие " + port + " - " + advice},
+    };
+    for (const auto& c : cases) {
+        const Outcome run = kavorctl(c.arguments);
+        EXPECT_EQ(run.status, 1) << c.arguments.join(' ').toStdString();
+        const QStringList messages = run.err.split('\n', Qt::SkipEmptyParts);
+        EXPECT_EQ(messages.isEmpty() ? QString() : messages.constLast(), c.lastMessage);
+    }
+}
 
 TEST_F(KavorctlDevice, ReadWriteReadGivesTheSameFileAndTheDeviceKeepsWhatWasWritten) {
     device();

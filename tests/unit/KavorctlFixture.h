@@ -9,6 +9,8 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
+#include <functional>
+
 // What one run of the built kavorctl left.
 struct Outcome {
     int status = -1;
@@ -26,6 +28,8 @@ protected:
         QProcessEnvironment environment = m_environment;
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.filePath(QStringLiteral("config")));
         process.setProcessEnvironment(environment);
+        if (m_childModifier)
+            process.setChildProcessModifier(m_childModifier);
         process.start(KAVORCTL_PATH, arguments);
         process.write(input);
         process.closeWriteChannel();
@@ -69,6 +73,8 @@ protected:
     // The settings file kavorctl reads and writes under XDG_CONFIG_HOME.
     QString settingsPath() const { return path(QStringLiteral("config/Norvask/KavorSetup.conf")); }
 
+    // Run in the started kavorctl before it begins, e.g. to give up privileges.
+    std::function<void()> m_childModifier;
     QTemporaryDir m_dir;
     QProcessEnvironment m_environment = QProcessEnvironment::systemEnvironment();
 };
