@@ -1,5 +1,6 @@
 #include "mainwindow/TFmMain.h"
 
+#include "backup/BackupStore.h"
 #include "components/WrappingToolBar.h"
 #include "editor/ParamListModel.h"
 #include "mainwindow/ParamTreeView.h"
@@ -130,6 +131,10 @@ void TFmMain::createActions() {
         makeAction(this, QStringLiteral("Журнал..."), QStringLiteral("Чтение журнала устройства"), 8, m_images[8]);
     ActMACAddr = makeAction(this, QStringLiteral("Запись/Чтение MAC-адреса"),
                             QStringLiteral("Запись/Чтение MAC-адреса"), 9, m_images[9]);
+    // Text only: the program's image set has no picture for it.
+    ActBackups = makeAction(this, QStringLiteral("Резервные копии..."),
+                            QStringLiteral("Загрузить резервную копию конфигурации устройства"), -1, QIcon(),
+                            QKeySequence(Qt::CTRL | Qt::Key_B));
     // The check mark shows the fixed state, as the pressed look of SBFix does.
     ActFix->setCheckable(true);
     connect(ActLoadConf, &QAction::triggered, this, &TFmMain::ActLoadConfExecute);
@@ -141,6 +146,7 @@ void TFmMain::createActions() {
     connect(ActWrite, &QAction::triggered, this, &TFmMain::ActWriteExecute);
     connect(ActJournal, &QAction::triggered, this, &TFmMain::ActJournalExecute);
     connect(ActMACAddr, &QAction::triggered, this, &TFmMain::ActMACAddrExecute);
+    connect(ActBackups, &QAction::triggered, this, &TFmMain::ActBackupsExecute);
 }
 
 void TFmMain::createToolBar() {
@@ -170,6 +176,7 @@ void TFmMain::createToolBar() {
     button(ActLoadConf, Qt::ToolButtonIconOnly, 26);
     button(ActSaveConf, Qt::ToolButtonIconOnly, 26);
     button(ActSaveAsConf, Qt::ToolButtonIconOnly, 26);
+    button(ActBackups, Qt::ToolButtonTextOnly, 0);
     ToolBar->addSeparator();
     SBRead = button(ActRead, Qt::ToolButtonTextBesideIcon, 90);
     SBWrite = button(ActWrite, Qt::ToolButtonTextBesideIcon, 110);
@@ -290,6 +297,8 @@ void TFmMain::loadSettingsIntoControls() {
     RGTypeDvc->SetItemIndex(s.TypeDvc);
     CBUSBPort->setCurrentIndex(s.USBPort);
     EdAvrdudeArgs->setText(s.AvrdudeArgs);
+    CBBackup->setChecked(s.BackupBeforeWrite);
+    CBVerifyKavorII->setChecked(s.VerifyKavorII);
 }
 
 void TFmMain::saveSettingsFromControls() const {
@@ -304,6 +313,8 @@ void TFmMain::saveSettingsFromControls() const {
     s.TypeDvc = RGTypeDvc->ItemIndex();
     s.USBPort = CBUSBPort->currentIndex();
     s.AvrdudeArgs = EdAvrdudeArgs->text();
+    s.BackupBeforeWrite = CBBackup->isChecked();
+    s.VerifyKavorII = CBVerifyKavorII->isChecked();
     s.write();
 }
 
@@ -485,10 +496,27 @@ void TFmMain::takeLoadedFile(const QString& path, const QString& password, bool 
 }
 
 void TFmMain::ActLoadConfExecute() {
+    loadChosenFile(confFileRequest(), true);
+}
+
+void TFmMain::ActBackupsExecute() {
+    const BackupStore backups(BackupStore::DefaultFolder());
+    const QList<BackupEntry> entries = backups.list();
+    // The dialog opens in the folder with the newest backup chosen; a folder with none yet is made so that the
+    // dialog can open there.
+    QDir().mkpath(backups.folder());
+    const FileChooser::Request request{entries.isEmpty() ? backups.folder() + u'/' : entries.first().path,
+                                       QStringLiteral("kcf"),
+                                       {QStringLiteral("Резервные копии (*.kcf)"), QStringLiteral("Все файлы (*)")},
+                                       true};
+    loadChosenFile(request, false);
+}
+
+void TFmMain::loadChosenFile(const FileChooser::Request& request, bool named) {
     m_delegate->closeOpenEditor();
     if (!changesSavedOrDropped())
         return;
-    const QString path = m_files.openFileName(confFileRequest());
+    const QString path = m_files.openFileName(request);
     if (path.isEmpty())
         return;
     QString password;
@@ -498,7 +526,11 @@ void TFmMain::ActLoadConfExecute() {
     if (!Config.LoadFromFile(path, password, fixed, m_prompter))
         return;
     FillList();
-    takeLoadedFile(path, password, fixed);
+    // A backup is the device's, not a file of the person's: a save asks for a name rather than
+    // overwriting it.
+    takeLoadedFile(named ? path : QString(), password, fixed);
+    if (!named)
+        SetStatusText(QStringLiteral("Резервная копия: ") + QFileInfo(path).fileName());
     UpdateTitle();
 }
 

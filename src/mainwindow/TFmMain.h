@@ -74,6 +74,8 @@ public:
     void MIDisableClick(int tag);
 
     void ActLoadConfExecute();
+    // Opens the load dialog in the backup folder, newest first; a backup loads without a file name.
+    void ActBackupsExecute();
     void ActSaveConfExecute();
     void ActSaveAsConfExecute();
     // Fixes the configuration, asking for a password to keep with it, or unfixes it once that password is
@@ -104,6 +106,7 @@ public:
     QAction* ActSetup;
     QAction* ActJournal;
     QAction* ActMACAddr;
+    QAction* ActBackups;
 
     // Wraps onto a second row rather than hiding a command when the window is too narrow for one.
     WrappingToolBar* ToolBar;
@@ -134,6 +137,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void loadChosenFile(const FileChooser::Request& request, bool named);
     void createActions();
     void createToolBar();
     void createList();

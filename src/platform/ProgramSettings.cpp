@@ -15,6 +15,8 @@ ProgramSettings ProgramSettings::read() {
     s.TypeDvc = typeDvc == 0 ? 0 : 1;
     s.USBPort = RegReadInt(QStringLiteral("USBPort"), s.USBPort);
     s.AvrdudeArgs = RegReadStr(QStringLiteral("AvrdudeArgs"), s.AvrdudeArgs);
+    s.BackupBeforeWrite = RegReadInt(QStringLiteral("BackupBeforeWrite"), 1) != 0;
+    s.VerifyKavorII = RegReadInt(QStringLiteral("VerifyKavorII"), 1) != 0;
     return s;
 }
 
@@ -29,6 +31,8 @@ void ProgramSettings::write() const {
     RegWriteInt(QStringLiteral("TypeDvc"), TypeDvc);
     RegWriteInt(QStringLiteral("USBPort"), USBPort);
     RegWriteStr(QStringLiteral("AvrdudeArgs"), AvrdudeArgs);
+    RegWriteInt(QStringLiteral("BackupBeforeWrite"), BackupBeforeWrite ? 1 : 0);
+    RegWriteInt(QStringLiteral("VerifyKavorII"), VerifyKavorII ? 1 : 0);
 }
 
 QStringList ProgramSettings::ProgrammerPortNames() {

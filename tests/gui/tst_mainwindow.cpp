@@ -161,6 +161,7 @@ void TestMainWindow::toolBarOrder() {
     TFmMain fm(prompter, m_files, m_folder.path());
     QStringList order;
     QToolButton* setup = nullptr;
+    QToolButton* backups = nullptr;
     for (QWidget* widget : fm.ToolBar->items()) {
         if (WrappingToolBar::isSeparator(widget)) {
             order.append(QStringLiteral("|"));
@@ -174,6 +175,8 @@ void TestMainWindow::toolBarOrder() {
         QVERIFY(button);
         if (button->defaultAction() == fm.ActSetup)
             setup = button;
+        if (button->defaultAction() == fm.ActBackups)
+            backups = button;
         order.append(button->defaultAction()->toolTip() + QLatin1Char('/') + button->text() + QLatin1Char('/') +
                      QString::number(button->width()));
     }
@@ -184,6 +187,8 @@ void TestMainWindow::toolBarOrder() {
         QStringLiteral("Загрузить конфигурацию (Ctrl+O)/Загрузить конфигурацию.../26"),
         QStringLiteral("Сохранить конфигурацию (Ctrl+S)/Сохранить конфигурацию/26"),
         QStringLiteral("Сохранить конфигурацию как (Ctrl+Shift+S)/Сохранить конфигурацию как.../26"),
+        QStringLiteral("Загрузить резервную копию конфигурации устройства (Ctrl+B)/Резервные копии.../") +
+            QString::number(backups ? backups->width() : -1),
         QStringLiteral("|"),
         QStringLiteral("Чтение конфигурации из коммуникатора (F5)/Считать/90"),
         QStringLiteral("Запись конфигурации в коммуникатор (F6)/Записать.../110"),
@@ -244,8 +249,8 @@ void TestMainWindow::everyCommandInSight() {
             rowTops.insert(rect.top());
         }
     }
-    QCOMPARE(shown, (QList<QAction*>{fm.ActFix, fm.ActLoadConf, fm.ActSaveConf, fm.ActSaveAsConf, fm.ActRead,
-                                     fm.ActWrite, fm.ActJournal, fm.ActSetup, fm.ActMACAddr}));
+    QCOMPARE(shown, (QList<QAction*>{fm.ActFix, fm.ActLoadConf, fm.ActSaveConf, fm.ActSaveAsConf, fm.ActBackups,
+                                     fm.ActRead, fm.ActWrite, fm.ActJournal, fm.ActSetup, fm.ActMACAddr}));
     QCOMPARE(rowTops.size() == 1, oneRow);
     // A second row pushes the tree down instead of covering its headers.
     QCOMPARE_LE(fm.ToolBar->mapTo(&fm, QPoint(0, fm.ToolBar->height())).y(), fm.List->mapTo(&fm, QPoint()).y());

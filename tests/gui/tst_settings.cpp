@@ -91,6 +91,8 @@ void TestSettings::defaultsWithNoStoredSettings() {
     QCOMPARE(s.TypeDvc, 1);
     QCOMPARE(s.USBPort, 0);
     QCOMPARE(s.AvrdudeArgs, QStringLiteral("-c avrispmkii -P usb"));
+    QCOMPARE(s.BackupBeforeWrite, true);
+    QCOMPARE(s.VerifyKavorII, true);
 
     RecordingPrompter prompter;
     TFmMain fm(prompter, m_files, m_folder.path());
@@ -104,6 +106,8 @@ void TestSettings::defaultsWithNoStoredSettings() {
     QCOMPARE(fm.RGTypeDvc->ItemIndex(), 1);
     QCOMPARE(fm.CBUSBPort->currentText(), QStringLiteral("Авто"));
     QCOMPARE(fm.EdAvrdudeArgs->text(), s.AvrdudeArgs);
+    QCOMPARE(fm.CBBackup->isChecked(), true);
+    QCOMPARE(fm.CBVerifyKavorII->isChecked(), true);
     QCOMPARE(fm.FNSTK->isHidden(), true);
     QCOMPARE(fm.EdSpeed->isHidden(), true);
     QCOMPARE(fm.EdAvrdudeArgs->isHidden(), true);
@@ -123,6 +127,8 @@ void TestSettings::storedSettingsReachTheControls() {
     stored.TypeDvc = 0;
     stored.USBPort = 5;
     stored.AvrdudeArgs = QStringLiteral(" -c avr910 -P /dev/ttyUSB2 ");
+    stored.BackupBeforeWrite = false;
+    stored.VerifyKavorII = false;
     stored.write();
 
     RecordingPrompter prompter;
@@ -137,6 +143,8 @@ void TestSettings::storedSettingsReachTheControls() {
     QCOMPARE(fm.RGTypeDvc->ItemIndex(), 0);
     QCOMPARE(fm.CBUSBPort->currentIndex(), 5);
     QCOMPARE(fm.EdAvrdudeArgs->text(), QStringLiteral(" -c avr910 -P /dev/ttyUSB2 "));
+    QCOMPARE(fm.CBBackup->isChecked(), false);
+    QCOMPARE(fm.CBVerifyKavorII->isChecked(), false);
     QCOMPARE(fm.Config.DeviceType(), 0);
 
     // Any non-zero stored flag ticks its box.
@@ -331,6 +339,7 @@ void TestSettings::frameCloseWritesSettingsButDoesNotSwitch() {
         fm.EdSpeed->setText(QStringLiteral(" 1mhz "));
         fm.CBUSBPort->setCurrentIndex(2);
         fm.EdAvrdudeArgs->setText(QStringLiteral("-c avrispmkii -P usb -B 8"));
+        fm.CBVerifyKavorII->setChecked(false);
         QApplication::activeModalWidget()->close();
     });
     fm.ActSetupExecute();
@@ -345,6 +354,8 @@ void TestSettings::frameCloseWritesSettingsButDoesNotSwitch() {
     QCOMPARE(RegReadStr(QStringLiteral("ProgrSpeed"), QString()), QStringLiteral(" 1mhz "));
     QCOMPARE(RegReadInt(QStringLiteral("USBPort"), -1), 2);
     QCOMPARE(RegReadStr(QStringLiteral("AvrdudeArgs"), QString()), QStringLiteral("-c avrispmkii -P usb -B 8"));
+    QCOMPARE(RegReadInt(QStringLiteral("BackupBeforeWrite"), -1), 1);
+    QCOMPARE(RegReadInt(QStringLiteral("VerifyKavorII"), -1), 0);
     QCOMPARE(RegReadInt(QStringLiteral("TypeProgr"), -1), 0);
     QCOMPARE(RegReadStr(QStringLiteral("STKPath"), QString()), ProgramSettings().STKPath);
 
