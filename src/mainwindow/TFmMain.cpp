@@ -131,10 +131,9 @@ void TFmMain::createActions() {
         makeAction(this, QStringLiteral("Журнал..."), QStringLiteral("Чтение журнала устройства"), 8, m_images[8]);
     ActMACAddr = makeAction(this, QStringLiteral("Запись/Чтение MAC-адреса"),
                             QStringLiteral("Запись/Чтение MAC-адреса"), 9, m_images[9]);
-    // Text only: the program's image set has no picture for it.
-    ActBackups = makeAction(this, QStringLiteral("Резервные копии..."),
-                            QStringLiteral("Загрузить резервную копию конфигурации устройства"), -1, QIcon(),
-                            QKeySequence(Qt::CTRL | Qt::Key_B));
+    ActBackups =
+        makeAction(this, QStringLiteral("Резервные копии..."), QStringLiteral("Загрузить резервную копию конфигурации"),
+                   10, m_images[10], QKeySequence(Qt::CTRL | Qt::Key_B));
     // The check mark shows the fixed state, as the pressed look of SBFix does.
     ActFix->setCheckable(true);
     connect(ActLoadConf, &QAction::triggered, this, &TFmMain::ActLoadConfExecute);
@@ -176,7 +175,7 @@ void TFmMain::createToolBar() {
     button(ActLoadConf, Qt::ToolButtonIconOnly, 26);
     button(ActSaveConf, Qt::ToolButtonIconOnly, 26);
     button(ActSaveAsConf, Qt::ToolButtonIconOnly, 26);
-    button(ActBackups, Qt::ToolButtonTextOnly, 0);
+    button(ActBackups, Qt::ToolButtonIconOnly, 26);
     ToolBar->addSeparator();
     SBRead = button(ActRead, Qt::ToolButtonTextBesideIcon, 90);
     SBWrite = button(ActWrite, Qt::ToolButtonTextBesideIcon, 110);

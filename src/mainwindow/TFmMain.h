@@ -1,6 +1,7 @@
 #pragma once
 
 #include "config/TConfig.h"
+#include "mainwindow/ToolImages.h"
 #include "platform/FileChooser.h"
 #include "programming/TProgrParam.h"
 #include "ui_PasswordPanel.h"
@@ -171,7 +172,7 @@ private:
     Prompter& m_prompter;
     FileChooser& m_files;
     const QString m_programFolder;
-    QIcon m_images[10];
+    QIcon m_images[ToolImages::Count];
     ParamListModel* m_model;
     ParamValueDelegate* m_delegate;
     // Checks a password being set while it is typed; a password being entered to unfix is only compared.

@@ -141,6 +141,8 @@ void TestMainWindow::actionsInOrder() {
         {fm.ActSetup, QStringLiteral("Настройки..."), QStringLiteral("Настройки программы"), 7, {}},
         {fm.ActJournal, QStringLiteral("Журнал..."), QStringLiteral("Чтение журнала устройства"), 8, {}},
         {fm.ActMACAddr, QStringLiteral("Запись/Чтение MAC-адреса"), QStringLiteral("Запись/Чтение MAC-адреса"), 9, {}},
+        {fm.ActBackups, QStringLiteral("Резервные копии..."),
+         QStringLiteral("Загрузить резервную копию конфигурации (Ctrl+B)"), 10, QKeySequence(Qt::CTRL | Qt::Key_B)},
     };
     QSet<size_t> images;
     for (const Expected& e : expected) {
@@ -161,7 +163,7 @@ void TestMainWindow::toolBarOrder() {
     TFmMain fm(prompter, m_files, m_folder.path());
     QStringList order;
     QToolButton* setup = nullptr;
-    QToolButton* backups = nullptr;
+
     for (QWidget* widget : fm.ToolBar->items()) {
         if (WrappingToolBar::isSeparator(widget)) {
             order.append(QStringLiteral("|"));
@@ -175,8 +177,7 @@ void TestMainWindow::toolBarOrder() {
         QVERIFY(button);
         if (button->defaultAction() == fm.ActSetup)
             setup = button;
-        if (button->defaultAction() == fm.ActBackups)
-            backups = button;
+
         order.append(button->defaultAction()->toolTip() + QLatin1Char('/') + button->text() + QLatin1Char('/') +
                      QString::number(button->width()));
     }
@@ -187,8 +188,7 @@ void TestMainWindow::toolBarOrder() {
         QStringLiteral("Загрузить конфигурацию (Ctrl+O)/Загрузить конфигурацию.../26"),
         QStringLiteral("Сохранить конфигурацию (Ctrl+S)/Сохранить конфигурацию/26"),
         QStringLiteral("Сохранить конфигурацию как (Ctrl+Shift+S)/Сохранить конфигурацию как.../26"),
-        QStringLiteral("Загрузить резервную копию конфигурации устройства (Ctrl+B)/Резервные копии.../") +
-            QString::number(backups ? backups->width() : -1),
+        QStringLiteral("Загрузить резервную копию конфигурации (Ctrl+B)/Резервные копии.../26"),
         QStringLiteral("|"),
         QStringLiteral("Чтение конфигурации из коммуникатора (F5)/Считать/90"),
         QStringLiteral("Запись конфигурации в коммуникатор (F6)/Записать.../110"),
