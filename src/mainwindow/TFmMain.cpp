@@ -528,9 +528,10 @@ void TFmMain::loadChosenFile(const FileChooser::Request& request, bool named) {
     // A backup is the device's, not a file of the person's: a save asks for a name rather than
     // overwriting it.
     takeLoadedFile(named ? path : QString(), password, fixed);
+    UpdateTitle();
+    // After the title, which clears the status line: the backup's name says what the tree shows.
     if (!named)
         SetStatusText(QStringLiteral("Резервная копия: ") + QFileInfo(path).fileName());
-    UpdateTitle();
 }
 
 bool TFmMain::changesSavedOrDropped() {

@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -274,6 +275,7 @@ void TestSecondGeneration::theNewestBackupPutsTheDeviceBack() {
     QCOMPARE(m_files.questions[0].request.newestFirst, true);
     // A backup is loaded without a name, so that a save never overwrites it.
     QCOMPARE(fm.ConfFileName(), QString());
+    QCOMPARE(fm.StatusText(), QStringLiteral("Резервная копия: ") + QFileInfo(newest).fileName());
     QCOMPARE(shown(fm, "M20"), QStringLiteral("24"));
 
     m_prompter.expectQuestion(true);
