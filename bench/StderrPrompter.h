@@ -11,7 +11,7 @@ public:
         std::fprintf(stderr, "%s: %s\n", qPrintable(caption), qPrintable(text));
         failed = true;
     }
-    bool askYesNo(const QString&, const QString&) override { return false; }
+    bool askYesNo(const QString&, const QString&, const QString&) override { return false; }
     Answer askYesNoCancel(const QString&, const QString&) override { return Answer::Cancel; }
 
     bool failed = false;

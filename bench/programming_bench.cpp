@@ -2,7 +2,8 @@
 // paced at 115200 baud, step by step, against its floor: the same exchanges, taken from the emulator's
 // command log, made by a minimal client with the protocol's pauses. Run twice: with the built-in firmware
 // and with a firmware that fills the flash, as a real one nearly does. Beside the time, the longest the
-// write went without calling keepAlive() (budget 50 ms: the window answers the desktop within 100 ms).
+// write went without calling keepAlive() (budget 50 ms: the window answers the desktop within 100 ms). The
+// write keeps its backup of the EEPROM it reads, as the windows' write does: a file, no exchange.
 
 #include "ExchangeFloor.h"
 #include "KeepAliveClock.h"
@@ -10,9 +11,11 @@
 #include "StderrPrompter.h"
 
 #include "avrloader/IntelHex.h"
+#include "backup/BackupStore.h"
 #include "config/TConfig.h"
 #include "platform/OperationView.h"
 #include "programming/DeviceProgramming.h"
+#include "programming/EepromBackup.h"
 #include "programming/KavorChip.h"
 #include "programming/TProgrParam.h"
 
@@ -81,7 +84,11 @@ bool measure(const char* title, const QString& port, const QString& logPath,
     StepClock steps(logPath);
     StderrPrompter prompter;
     DeviceProgramming programming(steps, prompter, firmware);
-    if (!programming.WriteDevice(param, mainBlock.data(), extBlock.data(), simByte) || prompter.failed)
+    QTemporaryDir backups;
+    const BackupStore store(backups.path());
+    const auto keep = [&store](const EepromImage& held, const KavorChip& chip) { KeepDeviceEeprom(store, held, chip); };
+    if (!programming.WriteDevice(param, mainBlock.data(), extBlock.data(), simByte, keep) || prompter.failed ||
+        store.list().size() != 1)
         return false;
     const QList<StepClock::Step>& done = steps.finish();
 

@@ -1,7 +1,9 @@
 // Second-generation device link: a full ReadConfig (every read code plus #B, #L, #A) and a full
 // WriteConfig through the standalone emulator.
 //   (a) The emulator answers each line after 2 ms: the floor is exchanges x latency, the budget
-//       1.2 x floor + 20 ms.
+//       1.2 x floor + 20 ms. Here also the guarded write as the windows run it: the version, the device's
+//       configuration read for the backup and the change list, the backup file, the write, the read-back of
+//       every written parameter and the restart (a line without a reply, so no exchange).
 //   (b) The emulator answers at once: the cost of one exchange against the same lines, taken from the
 //       emulator's log, sent by a minimal client (plain write, read to CR LF) through the same emulator in
 //       the same run; the budget is 1.2 x. The port is opened and closed once per operation, whatever the
@@ -9,9 +11,11 @@
 // Each figure is the best of several runs. Beside them, the longest any run went without calling
 // keepAlive() while its window was shown (budget 50 ms).
 
+#include "backup/BackupStore.h"
 #include "config/TConfig.h"
 #include "platform/QtSerialPort.h"
 #include "platform/SerialPort.h"
+#include "usblink/GuardedWrite.h"
 #include "usblink/TUSBLink.h"
 
 #include "KeepAliveClock.h"
@@ -206,6 +210,12 @@ int main(int argc, char* argv[]) {
         {"WriteConfig", [&](TUSBLink& link) { return link.WriteConfig(config); }},
     };
 
+    const BackupStore backups(dir.filePath(QStringLiteral("backups")));
+    std::vector<std::pair<const char*, std::function<bool(TUSBLink&)>>> slowOperations = operations;
+    slowOperations.emplace_back("GuardedWrite", [&](TUSBLink& link) {
+        prompter.expectQuestion(true);
+        return GuardedWrite(link, prompter, backups, {}).Run(config);
+    });
     const double latencyMs = 2.0;
     std::printf("(a) kavor2-emulator answering after %.0f ms: floor = exchanges x latency, budget 1.2 x floor + 20 ms "
                 "(the whole operation, opening and closing the port included)\n",
@@ -216,7 +226,7 @@ int main(int argc, char* argv[]) {
             return 1;
         TUSBLink link(std::make_unique<QtSerialPort>(), view, prompter, {QStringLiteral("Авто"), emulator.link});
         link.Connect(1);
-        for (const auto& [name, operation] : operations) {
+        for (const auto& [name, operation] : slowOperations) {
             std::vector<double> times(Runs);
             QList<QByteArray> lines;
             view.reset();
@@ -226,6 +236,8 @@ int main(int argc, char* argv[]) {
                     return 1;
             }
             const double elapsed = best(times);
+            // The restart command is answered by nothing.
+            lines.removeAll(QByteArrayLiteral("#S"));
             const double floor = double(lines.size()) * latencyMs;
             std::printf("%-12s %3lld exchanges  elapsed %7.2f ms  floor %7.2f ms  ratio %.3f  budget %7.2f ms  %s  "
                         "longest keepAlive() interval %5.2f ms  %s\n",

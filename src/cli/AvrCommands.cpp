@@ -6,7 +6,9 @@
 #include "cli/TerminalOperationView.h"
 #include "cli/TerminalPrompter.h"
 #include "platform/ProgramSettings.h"
+#include "backup/BackupStore.h"
 #include "programming/DeviceProgramming.h"
+#include "programming/EepromBackup.h"
 #include "programming/TProgrParam.h"
 #include "programming/ToolFlavour.h"
 
@@ -29,6 +31,7 @@ const CommandArgs::Option NewSim{QStringLiteral("--new-sim"), false};
 const CommandArgs::Option NoVerify{QStringLiteral("--no-verify"), false};
 const CommandArgs::Option NoProtect{QStringLiteral("--no-protect"), false};
 const CommandArgs::Option Yes{QStringLiteral("--yes"), false};
+const CommandArgs::Option NoBackup{QStringLiteral("--no-backup"), false};
 
 const QList<CommandArgs::Option> SerialOptions{Port, Baud};
 const QList<CommandArgs::Option> IspOptions{Tool, Speed, ToolArgs};
@@ -122,8 +125,12 @@ int writeDevice(const CommandArgs& args, Console& console) {
         DeviceProgramming::ImageToWrite(document.config, prompter);
     if (!image)
         return ExitFailed;
+    const std::optional<DeviceProgramming::EepromKeeper> keeper =
+        EepromBackupKeeper(BackupStore(BackupStore::DefaultFolder()), !args.has(NoBackup.name), prompter);
+    if (!keeper)
+        return ExitFailed;
     DeviceProgramming programming(view, prompter);
-    if (!programming.WriteImage(param, *image))
+    if (!programming.WriteImage(param, *image, *keeper))
         return ExitFailed;
     prompter.showMessage(MessageKind::Information, QStringLiteral("Готово"), QStringLiteral("Запись завершена"));
     prompter.showMessage(MessageKind::Information, QStringLiteral("Готово"), DeviceProgramming::WrittenSummary());
@@ -134,7 +141,7 @@ int avr(const QStringList& arguments, Console& console) {
     const QList<CommandArgs::Option> programmerOptions =
         QList<CommandArgs::Option>{ProgrammerKind} + SerialOptions + IspOptions;
     const QList<CommandArgs::Option> readOptions{Output, Like, Password, Yes};
-    const QList<CommandArgs::Option> writeOptions{NewSim, NoVerify, NoProtect, Yes};
+    const QList<CommandArgs::Option> writeOptions{NewSim, NoVerify, NoProtect, NoBackup, Yes};
     const CommandArgs args(arguments, programmerOptions + readOptions + writeOptions);
     args.expectPositional(1, -1);
     const QString action = args.positional().at(0);
@@ -155,7 +162,8 @@ QList<CliCommand> AvrCommands() {
     const QString serial = QStringLiteral("avr --programmer serial --port NAME|PATH [--baud 19200|115200] ");
     const QString isp = QStringLiteral("avr --programmer isp --tool PATH [--speed TEXT] [--tool-args TEXT] ");
     const QString read = QStringLiteral("read -o FILE.kcf [--like FILE.kcf] [--password PASSWORD] [--yes]");
-    const QString write = QStringLiteral("write FILE.kcf [--new-sim] [--no-verify] [--no-protect] [--yes]");
+    const QString write =
+        QStringLiteral("write FILE.kcf [--new-sim] [--no-verify] [--no-protect] [--no-backup] [--yes]");
     const ProgramSettings defaults;
     return {
         {QStringLiteral("avr"),
@@ -176,7 +184,8 @@ QList<CliCommand> AvrCommands() {
              "       паролем, заменяется только с ключом --password, указывающим ее пароль.\n"
              "write  записывает конфигурацию файла вместе с прошивкой и fuse-битами (вопрос подтверждения:\n"
              "       --yes). --new-sim - установлена новая SIM карта, --no-verify - без проверки записанного,\n"
-             "       --no-protect - без защиты памяти (lock-битов).\n"
+             "       --no-protect - без защиты памяти (lock-битов). Конфигурация, которую держало устройство,\n"
+             "       сохраняется в папку резервных копий до записи (--no-backup - без копии).\n"
              "Если программатор или устройство отказали, выводится сообщение и код завершения 1.\n")
              .arg(defaults.ProgrSpeed, defaults.AvrdudeArgs),
          avr},

@@ -12,7 +12,7 @@ namespace {
 class SilentPrompter : public Prompter {
 public:
     void showMessage(MessageKind, const QString&, const QString&) override {}
-    bool askYesNo(const QString&, const QString&) override { return false; }
+    bool askYesNo(const QString&, const QString&, const QString&) override { return false; }
     Answer askYesNoCancel(const QString&, const QString&) override { return Answer::Cancel; }
 };
 

@@ -1,5 +1,6 @@
 #include "cli/DeviceCommands.h"
 
+#include "backup/BackupStore.h"
 #include "cli/CommandArgs.h"
 #include "cli/ConfigDocument.h"
 #include "cli/Console.h"
@@ -8,6 +9,7 @@
 #include "platform/KavorError.h"
 #include "platform/ProgramSettings.h"
 #include "platform/QtSerialPort.h"
+#include "usblink/GuardedWrite.h"
 #include "usblink/JournalText.h"
 #include "usblink/MacAddress.h"
 #include "usblink/TUSBLink.h"
@@ -19,6 +21,8 @@ const CommandArgs::Option Output{QStringLiteral("-o"), true};
 const CommandArgs::Option Like{QStringLiteral("--like"), true};
 const CommandArgs::Option Password{QStringLiteral("--password"), true};
 const CommandArgs::Option Yes{QStringLiteral("--yes"), false};
+const CommandArgs::Option NoBackup{QStringLiteral("--no-backup"), false};
+const CommandArgs::Option NoVerify{QStringLiteral("--no-verify"), false};
 
 const QString Automatic = QStringLiteral("auto");
 constexpr int SecondGeneration = 2;
@@ -76,31 +80,50 @@ int readConfig(const CommandArgs& args, DeviceSession& session) {
     return document.save(output, session.prompter()) ? ExitSuccess : ExitFailed;
 }
 
-int writeConfig(const CommandArgs& args, DeviceSession& session) {
+// Loads the second-generation file the command names; false after its failure was reported.
+bool loadFile(const CommandArgs& args, DeviceSession& session, ConfigDocument& document) {
     args.expectPositional(2, 2);
+    return document.loadOfGeneration(args.positional().at(1), SecondGeneration, session.prompter());
+}
+
+int writeConfig(const CommandArgs& args, DeviceSession& session) {
     ConfigDocument document;
-    if (!document.loadOfGeneration(args.positional().at(1), SecondGeneration, session.prompter()))
+    if (!loadFile(args, session, document))
         return ExitFailed;
     // As in the window: a file keeps values not set, a device takes none for a number, a choice or the
     // identifier.
     if (const QStringList unset = document.config.UnsetForDevice(); !unset.isEmpty())
         throw KavorError(
             UnsetValuesText(document.config.FindParam(unset.constFirst(), 0)->name(), int(unset.size()) - 1));
-    session.prompter().askYesNo(QStringLiteral("Предупреждение"),
-                                QStringLiteral("Записать в устройство текущий набор параметров?"));
     if (!session.connect())
         return ExitFailed;
-    // The write goes ahead when the device answered the version wrongly, not when the link failed; the device
-    // restarts only after a good write, so that it takes up the new values.
-    const QString version = session.link().ReadVersion();
-    if (session.link().LinkFailed())
-        return ExitFailed;
-    if (session.link().WriteConfig(document.config))
-        session.link().Reboot();
-    if (!version.isEmpty())
+    // The question, with the list of changes before it, comes once the device was read.
+    const BackupStore backups(BackupStore::DefaultFolder());
+    GuardedWrite write(session.link(), session.prompter(), backups,
+                       {!args.has(NoBackup.name), !args.has(NoVerify.name)});
+    const bool written = write.Run(document.config);
+    if (!write.BackupPath().isEmpty())
         session.prompter().showMessage(MessageKind::Information, QStringLiteral("Готово"),
-                                       TUSBLink::VersionText(version));
-    return session.status();
+                                       QStringLiteral("Резервная копия: ") + write.BackupPath());
+    if (!write.Version().isEmpty())
+        session.prompter().showMessage(MessageKind::Information, QStringLiteral("Готово"),
+                                       TUSBLink::VersionText(write.Version()));
+    return written ? session.status() : ExitFailed;
+}
+
+// The change list a write of the file would show, on standard output; nothing is written. Differences are
+// no failure: only a device that could not be read is.
+int diffConfig(const CommandArgs& args, DeviceSession& session, Console& console) {
+    ConfigDocument document;
+    if (!loadFile(args, session, document) || !session.connect())
+        return ExitFailed;
+    const BackupStore backups(BackupStore::DefaultFolder());
+    GuardedWrite write(session.link(), session.prompter(), backups, {false, false});
+    QString changes;
+    if (!write.ReadChanges(document.config, changes))
+        return ExitFailed;
+    console.printResult(changes + u'\n');
+    return ExitSuccess;
 }
 
 int showVersion(const CommandArgs& args, DeviceSession& session, Console& console) {
@@ -165,7 +188,7 @@ int reboot(const CommandArgs& args, DeviceSession& session) {
 }
 
 int device(const QStringList& arguments, Console& console) {
-    const CommandArgs args(arguments, {Port, Output, Like, Password, Yes});
+    const CommandArgs args(arguments, {Port, Output, Like, Password, Yes, NoBackup, NoVerify});
     args.expectPositional(1, -1);
     const QString action = args.positional().at(0);
     const auto run = [&](const QList<CommandArgs::Option>& options, const auto& body) {
@@ -176,7 +199,9 @@ int device(const QStringList& arguments, Console& console) {
     if (action == u"read")
         return run({Output, Like, Password}, [&](DeviceSession& s) { return readConfig(args, s); });
     if (action == u"write")
-        return run({Yes}, [&](DeviceSession& s) { return writeConfig(args, s); });
+        return run({Yes, NoBackup, NoVerify}, [&](DeviceSession& s) { return writeConfig(args, s); });
+    if (action == u"diff")
+        return run({}, [&](DeviceSession& s) { return diffConfig(args, s, console); });
     if (action == u"version")
         return run({}, [&](DeviceSession& s) { return showVersion(args, s, console); });
     if (action == u"journal")
@@ -197,9 +222,10 @@ QList<CliCommand> DeviceCommands() {
     return {
         {QStringLiteral("device"),
          {port + QStringLiteral("read -o FILE.kcf [--like FILE.kcf] [--password PASSWORD]"),
-          port + QStringLiteral("write FILE.kcf [--yes]"), port + QStringLiteral("version"),
-          port + QStringLiteral("journal"), port + QStringLiteral("mac-read"),
-          port + QStringLiteral("mac-write MAC|next"), port + QStringLiteral("reboot")},
+          port + QStringLiteral("write FILE.kcf [--no-backup] [--no-verify] [--yes]"),
+          port + QStringLiteral("diff FILE.kcf"), port + QStringLiteral("version"), port + QStringLiteral("journal"),
+          port + QStringLiteral("mac-read"), port + QStringLiteral("mac-write MAC|next"),
+          port + QStringLiteral("reboot")},
          QStringLiteral(
              "Работа с устройством второго поколения (\"Kavor-II\") через его последовательный порт.\n"
              "--port: имя порта (ttyACM0), путь к нему или auto (по умолчанию) - поиск устройства, как в\n"
@@ -209,8 +235,12 @@ QList<CliCommand> DeviceCommands() {
              "          С --like уровни доступа, фиксация и пароль берутся из файла, а параметры с уровнем 2\n"
              "          не считываются и сохраняют значения файла. Файл с конфигурацией, зафиксированной\n"
              "          паролем, заменяется только с ключом --password, указывающим ее пароль.\n"
-             "write     записывает конфигурацию файла в устройство (вопрос подтверждения: --yes) и после\n"
-             "          успешной записи перезагружает его.\n"
+             "write     записывает конфигурацию файла в устройство и после успешной записи перезагружает его.\n"
+             "          Сначала считывает конфигурацию устройства и сохраняет ее в папку резервных копий\n"
+             "          (--no-backup - без копии), затем выводит изменяемые параметры и задает вопрос\n"
+             "          подтверждения (--yes). Записанные параметры считываются снова и сравниваются\n"
+             "          (--no-verify - без проверки); при расхождении устройство не перезагружается.\n"
+             "diff      выводит параметры, которые изменит запись файла, и ничего не записывает.\n"
              "version   выводит версию устройства.\n"
              "journal   выводит журнал устройства, запись на строку.\n"
              "mac-read  выводит MAC-адрес устройства.\n"

@@ -1,6 +1,7 @@
 #include "cli/Kavorctl.h"
 
 #include "cli/AvrCommands.h"
+#include "cli/BackupCommands.h"
 #include "cli/CommandArgs.h"
 #include "cli/Console.h"
 #include "cli/DeviceCommands.h"
@@ -41,7 +42,8 @@ bool helpRequested(const QStringList& arguments) {
 } // namespace
 
 Kavorctl::Kavorctl() {
-    for (const QList<CliCommand>& group : {FileCommands(), DeviceCommands(), AvrCommands(), FirmwareCommands()})
+    for (const QList<CliCommand>& group :
+         {FileCommands(), DeviceCommands(), AvrCommands(), FirmwareCommands(), BackupCommands()})
         m_commands += group;
 }
 

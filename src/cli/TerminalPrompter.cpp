@@ -9,7 +9,9 @@ void TerminalPrompter::showMessage(MessageKind kind, const QString&, const QStri
     m_console.printMessage(text);
 }
 
-bool TerminalPrompter::askYesNo(const QString&, const QString& text) {
+bool TerminalPrompter::askYesNo(const QString&, const QString& text, const QString& details) {
+    if (!details.isEmpty())
+        m_console.printMessage(details);
     answer(text);
     return true;
 }

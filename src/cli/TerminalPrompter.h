@@ -13,7 +13,8 @@ public:
     TerminalPrompter(Console& console, bool answerYes) : m_console(console), m_answerYes(answerYes) {}
 
     void showMessage(MessageKind kind, const QString& caption, const QString& text) override;
-    bool askYesNo(const QString& caption, const QString& text) override;
+    // The details go to standard error before the question, so a log shows what was agreed to.
+    bool askYesNo(const QString& caption, const QString& text, const QString& details = QString()) override;
     Answer askYesNoCancel(const QString& caption, const QString& text) override;
 
     // Whether an error was shown: a device operation that goes on after a failed step (a write after the

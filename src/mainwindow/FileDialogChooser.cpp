@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QTreeView>
 
 namespace {
 
@@ -55,6 +56,13 @@ QString choose(QWidget* parent, const FileChooser::Request& request, QFileDialog
     dialog.setNameFilters(request.filters);
     if (!request.fileName.isEmpty())
         dialog.selectFile(request.fileName);
+    if (request.newestFirst) {
+        // Only the program's own dialog lets its list be ordered.
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setViewMode(QFileDialog::Detail);
+        if (auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView")))
+            view->sortByColumn(0, Qt::DescendingOrder);
+    }
     if (dialog.exec() != QDialog::Accepted)
         return QString();
     return dialog.selectedFiles().value(0);

@@ -50,8 +50,9 @@ void MessageBoxPrompter::showMessage(MessageKind kind, const QString& caption, c
     box.exec();
 }
 
-bool MessageBoxPrompter::askYesNo(const QString& caption, const QString& text) {
+bool MessageBoxPrompter::askYesNo(const QString& caption, const QString& text, const QString& details) {
     QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No, m_parent);
+    box.setDetailedText(details);
     return answerAndClose(box) == QMessageBox::Yes;
 }
 

@@ -12,7 +12,7 @@ public:
     void setParent(QWidget* parent) { m_parent = parent; }
 
     void showMessage(MessageKind kind, const QString& caption, const QString& text) override;
-    bool askYesNo(const QString& caption, const QString& text) override;
+    bool askYesNo(const QString& caption, const QString& text, const QString& details = QString()) override;
     Answer askYesNoCancel(const QString& caption, const QString& text) override;
 
 private:

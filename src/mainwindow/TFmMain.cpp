@@ -1,5 +1,6 @@
 #include "mainwindow/TFmMain.h"
 
+#include "backup/BackupStore.h"
 #include "components/WrappingToolBar.h"
 #include "editor/ParamListModel.h"
 #include "mainwindow/ParamTreeView.h"
@@ -133,6 +134,9 @@ void TFmMain::createActions() {
         makeAction(this, QStringLiteral("Журнал..."), QStringLiteral("Чтение журнала устройства"), 8, m_images[8]);
     ActMACAddr = makeAction(this, QStringLiteral("Запись/Чтение MAC-адреса"),
                             QStringLiteral("Запись/Чтение MAC-адреса"), 9, m_images[9]);
+    ActBackups =
+        makeAction(this, QStringLiteral("Резервные копии..."), QStringLiteral("Загрузить резервную копию конфигурации"),
+                   10, m_images[10], QKeySequence(Qt::CTRL | Qt::Key_B));
     // The check mark shows the fixed state, as the pressed look of SBFix does.
     ActFix->setCheckable(true);
     connect(ActLoadConf, &QAction::triggered, this, &TFmMain::ActLoadConfExecute);
@@ -144,6 +148,7 @@ void TFmMain::createActions() {
     connect(ActWrite, &QAction::triggered, this, &TFmMain::ActWriteExecute);
     connect(ActJournal, &QAction::triggered, this, &TFmMain::ActJournalExecute);
     connect(ActMACAddr, &QAction::triggered, this, &TFmMain::ActMACAddrExecute);
+    connect(ActBackups, &QAction::triggered, this, &TFmMain::ActBackupsExecute);
 }
 
 void TFmMain::createToolBar() {
@@ -173,6 +178,7 @@ void TFmMain::createToolBar() {
     button(ActLoadConf, Qt::ToolButtonIconOnly, 26);
     button(ActSaveConf, Qt::ToolButtonIconOnly, 26);
     button(ActSaveAsConf, Qt::ToolButtonIconOnly, 26);
+    button(ActBackups, Qt::ToolButtonIconOnly, 26);
     ToolBar->addSeparator();
     SBRead = button(ActRead, Qt::ToolButtonTextBesideIcon, 90);
     SBWrite = button(ActWrite, Qt::ToolButtonTextBesideIcon, 110);
@@ -308,6 +314,8 @@ void TFmMain::loadSettingsIntoControls() {
     CBUSBPort->setPortIndex(s.USBPort);
     CBUSBPort->setTypedPath(s.USBPortPath);
     EdAvrdudeArgs->setText(s.AvrdudeArgs);
+    CBBackup->setChecked(s.BackupBeforeWrite);
+    CBVerifyKavorII->setChecked(s.VerifyKavorII);
 }
 
 void TFmMain::saveSettingsFromControls() const {
@@ -324,6 +332,8 @@ void TFmMain::saveSettingsFromControls() const {
     s.USBPort = CBUSBPort->portIndex();
     s.USBPortPath = CBUSBPort->typedPath();
     s.AvrdudeArgs = EdAvrdudeArgs->text();
+    s.BackupBeforeWrite = CBBackup->isChecked();
+    s.VerifyKavorII = CBVerifyKavorII->isChecked();
     s.write();
 }
 
@@ -520,10 +530,27 @@ void TFmMain::takeLoadedFile(const QString& path, const QString& password, bool 
 }
 
 void TFmMain::ActLoadConfExecute() {
+    loadChosenFile(confFileRequest(), true);
+}
+
+void TFmMain::ActBackupsExecute() {
+    const BackupStore backups(BackupStore::DefaultFolder());
+    const QList<BackupEntry> entries = backups.list();
+    // The dialog opens in the folder with the newest backup chosen; a folder with none yet is made so that the
+    // dialog can open there.
+    QDir().mkpath(backups.folder());
+    const FileChooser::Request request{entries.isEmpty() ? backups.folder() + u'/' : entries.first().path,
+                                       QStringLiteral("kcf"),
+                                       {QStringLiteral("Резервные копии (*.kcf)"), QStringLiteral("Все файлы (*)")},
+                                       true};
+    loadChosenFile(request, false);
+}
+
+void TFmMain::loadChosenFile(const FileChooser::Request& request, bool named) {
     m_delegate->closeOpenEditor();
     if (!changesSavedOrDropped())
         return;
-    const QString path = m_files.openFileName(confFileRequest());
+    const QString path = m_files.openFileName(request);
     if (path.isEmpty())
         return;
     QString password;
@@ -533,8 +560,13 @@ void TFmMain::ActLoadConfExecute() {
     if (!Config.LoadFromFile(path, password, fixed, m_prompter))
         return;
     FillList();
-    takeLoadedFile(path, password, fixed);
+    // A backup is the device's, not a file of the person's: a save asks for a name rather than
+    // overwriting it.
+    takeLoadedFile(named ? path : QString(), password, fixed);
     UpdateTitle();
+    // After the title, which clears the status line: the backup's name says what the tree shows.
+    if (!named)
+        SetStatusText(QStringLiteral("Резервная копия: ") + QFileInfo(path).fileName());
 }
 
 bool TFmMain::changesSavedOrDropped() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "config/TConfig.h"
+#include "mainwindow/ToolImages.h"
 #include "platform/FileChooser.h"
 #include "platform/QtSerialPortInfoSource.h"
 #include "programming/TProgrParam.h"
@@ -78,6 +79,8 @@ public:
     void MIDisableClick(int tag);
 
     void ActLoadConfExecute();
+    // Opens the load dialog in the backup folder, newest first; a backup loads without a file name.
+    void ActBackupsExecute();
     void ActSaveConfExecute();
     void ActSaveAsConfExecute();
     // Fixes the configuration, asking for a password to keep with it, or unfixes it once that password is
@@ -109,6 +112,7 @@ public:
     QAction* ActSetup;
     QAction* ActJournal;
     QAction* ActMACAddr;
+    QAction* ActBackups;
 
     // Wraps onto a second row rather than hiding a command when the window is too narrow for one.
     WrappingToolBar* ToolBar;
@@ -139,6 +143,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void loadChosenFile(const FileChooser::Request& request, bool named);
     void createActions();
     void createToolBar();
     void createList();
@@ -181,7 +186,7 @@ private:
     const QString m_programFolder;
     const QString m_startFile;
     const SerialPortInfoSource& m_ports;
-    QIcon m_images[10];
+    QIcon m_images[ToolImages::Count];
     ParamListModel* m_model;
     ParamValueDelegate* m_delegate;
     // Checks a password being set while it is typed; a password being entered to unfix is only compared.

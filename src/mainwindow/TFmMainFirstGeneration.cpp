@@ -1,9 +1,11 @@
 // The main window's commands on first-generation devices.
 #include "mainwindow/TFmMain.h"
 
+#include "backup/BackupStore.h"
 #include "mainwindow/TSpeedForm.h"
 #include "platform/Prompter.h"
 #include "programming/DeviceProgramming.h"
+#include "programming/EepromBackup.h"
 #include "programming/ui/TFmProgr.h"
 
 #include <QCheckBox>
@@ -59,11 +61,15 @@ void TFmMain::writeFirstGeneration() {
     std::optional<DeviceProgramming::ConfigurationImage> image = DeviceProgramming::ImageToWrite(Config, m_prompter);
     if (!image)
         return;
+    const std::optional<DeviceProgramming::EepromKeeper> keeper =
+        EepromBackupKeeper(BackupStore(BackupStore::DefaultFolder()), CBBackup->isChecked(), m_prompter);
+    if (!keeper)
+        return;
     SetStatusText(QString());
     {
         TFmProgr progress(this);
         DeviceProgramming programming(progress, m_prompter);
-        if (!programming.WriteImage(param, *image))
+        if (!programming.WriteImage(param, *image, *keeper))
             return;
     }
     m_prompter.showMessage(MessageKind::Information, QStringLiteral("Готово"), QStringLiteral("Запись завершена"));

@@ -2,14 +2,18 @@
 // command and lets it go at the end. The link reports its own failures; the commands stop quietly.
 #include "mainwindow/TFmMain.h"
 
+#include "backup/BackupStore.h"
 #include "editor/ParamListModel.h"
 #include "mainwindow/TFmJournal.h"
 #include "mainwindow/TFmMACAddr.h"
 #include "platform/Prompter.h"
 #include "platform/QtSerialPort.h"
+#include "usblink/GuardedWrite.h"
 #include "usblink/TUSBLink.h"
 #include "usblink/ui/TFmUSBLink.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 
 namespace {
 
@@ -46,28 +50,23 @@ void TFmMain::readSecondGeneration() {
     SetModified(true);
 }
 
+// The question comes after the device was read, with what the write changes in its details. Declining it
+// leaves the status as it was.
 void TFmMain::writeSecondGeneration() {
     // A value not set is kept in files, but a device takes none for a number, a choice or the identifier.
     if (const QStringList unset = Config.UnsetForDevice(); !unset.isEmpty()) {
         showValueToPutRight(m_model->lineOf(unset.constFirst()), int(unset.size()) - 1);
         return;
     }
-    if (!m_prompter.askYesNo(QStringLiteral("Предупреждение"),
-                             QStringLiteral("Записать в устройство текущий набор параметров?")))
-        return;
-    SetStatusText(QString());
     TFmUSBLink view(this);
     TUSBLink link(std::make_unique<QtSerialPort>(), view, m_prompter, devicePorts(*CBUSBPort));
     if (!link.Connect(devicePortIndex(*CBUSBPort)))
         return;
-    // The write goes ahead when the device answered the version wrongly, not when the link failed.
-    const QString version = link.ReadVersion();
-    if (link.LinkFailed())
-        return;
-    if (link.WriteConfig(Config))
-        link.Reboot();
-    if (!version.isEmpty())
-        SetStatusText(TUSBLink::VersionText(version));
+    const BackupStore backups(BackupStore::DefaultFolder());
+    GuardedWrite write(link, m_prompter, backups, {CBBackup->isChecked(), CBVerifyKavorII->isChecked()});
+    write.Run(Config);
+    if (!write.Declined())
+        SetStatusText(write.Version().isEmpty() ? QString() : TUSBLink::VersionText(write.Version()));
 }
 
 void TFmMain::ActJournalExecute() {

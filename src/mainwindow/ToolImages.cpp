@@ -132,6 +132,15 @@ void network(QPainter& p) {
     p.drawRect(QRectF(10.5, 5.5, 3, 4));
 }
 
+// Over the folder's corner: what was kept earlier.
+void clock(QPainter& p) {
+    p.setPen(QPen(ink, 1));
+    p.setBrush(Qt::white);
+    p.drawEllipse(QPointF(11, 11), 4.5, 4.5);
+    p.drawLine(QPointF(11, 11), QPointF(11, 8));
+    p.drawLine(QPointF(11, 11), QPointF(13.5, 11));
+}
+
 } // namespace
 
 QIcon ToolImages::image(int index) {
@@ -166,6 +175,10 @@ QIcon ToolImages::image(int index) {
         break;
     case 9:
         network(p);
+        break;
+    case 10:
+        folder(p);
+        clock(p);
         break;
     default:
         break;

@@ -14,6 +14,8 @@ public:
         QString defaultSuffix;
         // In Qt's form, e.g. "Файлы конфигурации (*.kcf)"; the first one is chosen.
         QStringList filters;
+        // Lists the folder's files by name, last first (names that begin with their time: newest first).
+        bool newestFirst = false;
     };
 
     virtual ~FileChooser() = default;

@@ -17,6 +17,8 @@ ProgramSettings ProgramSettings::read() {
     s.USBPort = RegReadInt(QStringLiteral("USBPort"), s.USBPort);
     s.USBPortPath = RegReadStr(QStringLiteral("USBPortPath"), s.USBPortPath);
     s.AvrdudeArgs = RegReadStr(QStringLiteral("AvrdudeArgs"), s.AvrdudeArgs);
+    s.BackupBeforeWrite = RegReadInt(QStringLiteral("BackupBeforeWrite"), 1) != 0;
+    s.VerifyKavorII = RegReadInt(QStringLiteral("VerifyKavorII"), 1) != 0;
     return s;
 }
 
@@ -33,6 +35,8 @@ void ProgramSettings::write() const {
     RegWriteStr(QStringLiteral("AvrdudeArgs"), AvrdudeArgs);
     RegWriteStr(QStringLiteral("PortPath"), PortPath);
     RegWriteStr(QStringLiteral("USBPortPath"), USBPortPath);
+    RegWriteInt(QStringLiteral("BackupBeforeWrite"), BackupBeforeWrite ? 1 : 0);
+    RegWriteInt(QStringLiteral("VerifyKavorII"), VerifyKavorII ? 1 : 0);
 }
 
 QStringList ProgramSettings::ProgrammerPortNames() {

@@ -25,12 +25,15 @@ struct ProgramSettings {
     QString USBPortPath; // a port typed as a path; wins over USBPort while it is not empty
     // avrdude's programmer and port options, a bit clock among them when wanted.
     QString AvrdudeArgs = QStringLiteral("-c avrispmkii -P usb");
+    // A write keeps what the device held in the backup folder first; a second-generation write is read back.
+    bool BackupBeforeWrite = true;
+    bool VerifyKavorII = true;
 
     // Reads every value in the order of the fields. A stored generation outside 0..1 is taken as
     // "Kavor-II", so the store and the configuration never see another device type.
     static ProgramSettings read();
     // Writes every value, in the order the setup panel has always written them, then AvrdudeArgs and the typed
-    // port paths.
+    // port paths; the write safeguards after them.
     void write() const;
 
     // Ports of the serial programmer: "COM1" … "COM20" on Windows; elsewhere the USB-serial and USB CDC

@@ -14,8 +14,9 @@ public:
     virtual ~Prompter() = default;
 
     virtual void showMessage(MessageKind kind, const QString& caption, const QString& text) = 0;
-    // True for "yes".
-    virtual bool askYesNo(const QString& caption, const QString& text) = 0;
+    // True for "yes". `details` is what the person may want to read before answering (the values a write
+    // changes); it is shown apart from the question, empty for none.
+    virtual bool askYesNo(const QString& caption, const QString& text, const QString& details = QString()) = 0;
     // A question that may also be declined as a whole: "cancel" means the person wants to stay where
     // they were, as closing the question box does.
     virtual Answer askYesNoCancel(const QString& caption, const QString& text) = 0;

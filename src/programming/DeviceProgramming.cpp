@@ -66,9 +66,8 @@ const KavorChip& DeviceProgramming::DetectChip(Programmer& programmer) {
     return chip;
 }
 
-void DeviceProgramming::ReadEEPROMImage(Programmer& programmer, const KavorChip& chip, quint8* mainBlock,
-                                        quint8* extBlock, quint8& version, quint8& simByte) {
-    EepromImage image;
+void DeviceProgramming::ReadEEPROMImage(Programmer& programmer, const KavorChip& chip, EepromImage& image,
+                                        quint8* mainBlock, quint8* extBlock, quint8& version, quint8& simByte) {
     programmer.readEEPROM(image.data(), EepromImage::ReadSize);
     image.takeApart(chip.type != ctMEGA8, mainBlock, extBlock, version, simByte);
 }
@@ -78,7 +77,8 @@ bool DeviceProgramming::ReadDevice(const TProgrParam& param, quint8* mainBlock, 
     return run(param, [&](Programmer& programmer, const KavorChip& chip) {
         if (!m_prompter.askYesNo(QStringLiteral("Внимание"), QStringLiteral("Микросхема будет стерта, продолжить?")))
             throw KavorError(QStringLiteral("Операция прервана"));
-        ReadEEPROMImage(programmer, chip, mainBlock, extBlock, version, simByte);
+        EepromImage image;
+        ReadEEPROMImage(programmer, chip, image, mainBlock, extBlock, version, simByte);
         programmer.release();
         m_view.setProgressVisible(false);
 
@@ -93,7 +93,8 @@ bool DeviceProgramming::ReadDevice(const TProgrParam& param, quint8* mainBlock, 
     });
 }
 
-bool DeviceProgramming::WriteDevice(TProgrParam& param, quint8* mainBlock, quint8* extBlock, quint8 simByte) {
+bool DeviceProgramming::WriteDevice(TProgrParam& param, quint8* mainBlock, quint8* extBlock, quint8 simByte,
+                                    const EepromKeeper& keep) {
     return run(param, [&](Programmer& programmer, const KavorChip& chip) {
         CheckConfiguration(chip.type, mainBlock, extBlock);
         // Taken before the chip is erased: a firmware that cannot be had must not leave the device blank.
@@ -105,7 +106,10 @@ bool DeviceProgramming::WriteDevice(TProgrParam& param, quint8* mainBlock, quint
         std::array<quint8, ExtBlockSize> deviceExt{};
         quint8 deviceVersion = 0;
         quint8 deviceSimByte = 0;
-        ReadEEPROMImage(programmer, chip, deviceMain.data(), deviceExt.data(), deviceVersion, deviceSimByte);
+        EepromImage held;
+        ReadEEPROMImage(programmer, chip, held, deviceMain.data(), deviceExt.data(), deviceVersion, deviceSimByte);
+        if (keep)
+            keep(held, chip);
         if (deviceExt[SimBindingOffset] == 0 && extBlock[SimBindingOffset] != 0)
             param.NewSIM = true;
 
@@ -137,8 +141,8 @@ std::optional<DeviceProgramming::ConfigurationImage> DeviceProgramming::ImageToW
     return image;
 }
 
-bool DeviceProgramming::WriteImage(TProgrParam& param, ConfigurationImage& image) {
-    return WriteDevice(param, image.mainBlock.data(), image.extBlock.data(), image.simByte);
+bool DeviceProgramming::WriteImage(TProgrParam& param, ConfigurationImage& image, const EepromKeeper& keep) {
+    return WriteDevice(param, image.mainBlock.data(), image.extBlock.data(), image.simByte, keep);
 }
 
 QString DeviceProgramming::ReadDoneText(int version) {

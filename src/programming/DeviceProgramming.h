@@ -27,6 +27,8 @@ public:
     using FirmwareSource = std::function<QStringList(const KavorChip&)>;
     // The programmer an operation works through.
     using ProgrammerSource = std::function<std::unique_ptr<Programmer>(const TProgrParam&, OperationView&)>;
+    // Given the EEPROM a write found in the device, before anything is written to it; raises to stop the write.
+    using EepromKeeper = std::function<void(const EepromImage& held, const KavorChip& chip)>;
 
     // A configuration's memory image as the device holds it: the two blocks, the format-version byte and the
     // SIM-programming byte.
@@ -48,7 +50,9 @@ public:
     bool ReadDevice(const TProgrParam& param, quint8* mainBlock, quint8* extBlock, quint8& version, quint8& simByte);
     // Writes the configuration's blocks with the firmware, the fuses and, with Protect, the lock bits,
     // completing the blocks in place. Sets param.NewSIM when the device gets its first SIM binding.
-    bool WriteDevice(TProgrParam& param, quint8* mainBlock, quint8* extBlock, quint8 simByte);
+    // `keep`, when given, receives the EEPROM the device held.
+    bool WriteDevice(TProgrParam& param, quint8* mainBlock, quint8* extBlock, quint8 simByte,
+                     const EepromKeeper& keep = {});
 
     // ReadDevice into zeroed blocks, then the configuration taken from them as read from a device; `version`
     // is the format version read. True also when a checksum mismatch was reported, as for ReadDevice.
@@ -58,7 +62,7 @@ public:
     // a configuration that cannot be written leaves everything as it was.
     static std::optional<ConfigurationImage> ImageToWrite(const TConfig& config, Prompter& prompter);
     // WriteDevice with the image's blocks.
-    bool WriteImage(TProgrParam& param, ConfigurationImage& image);
+    bool WriteImage(TProgrParam& param, ConfigurationImage& image, const EepromKeeper& keep = {});
 
     // The message after a good read: "Чтение конфигурации завершено", then the firmware version of the
     // format read and the chip identified, each on its own line.
@@ -79,8 +83,8 @@ private:
     bool run(const TProgrParam& param, const std::function<void(Programmer&, const KavorChip&)>& steps);
     const KavorChip& DetectChip(Programmer& programmer);
     // Erases the chip (as far as the programmer does) and takes the configuration's blocks out of its EEPROM.
-    void ReadEEPROMImage(Programmer& programmer, const KavorChip& chip, quint8* mainBlock, quint8* extBlock,
-                         quint8& version, quint8& simByte);
+    void ReadEEPROMImage(Programmer& programmer, const KavorChip& chip, EepromImage& image, quint8* mainBlock,
+                         quint8* extBlock, quint8& version, quint8& simByte);
     // Firmware, then the first `size` bytes of the image into the EEPROM, then fuses and lock bits.
     void ProgramDevice(Programmer& programmer, const TProgrParam& param, const QStringList& firmware,
                        const EepromImage& image, int size);

@@ -22,6 +22,7 @@ namespace {
 
 const QString CRLF = QStringLiteral("\r\n");
 const QString RememberedPorts = QStringLiteral("FindKavors");
+const QString MacReadCommand = QStringLiteral("#RI03");
 
 // A reply line ends with CR LF; a line cut short is taken after this much quiet.
 constexpr qint64 QuietLimitMs = 1000;
@@ -69,6 +70,21 @@ bool portNameLess(const QString& a, const QString& b) {
 }
 
 } // namespace
+
+bool TUSBLink::MacReplyBytes(const QString& reply, std::array<quint8, 3>& bytes) {
+    if (!reply.startsWith(MacReadCommand))
+        return false;
+    QString values = reply.mid(MacReadCommand.size());
+    std::array<quint8, 3> read{};
+    for (quint8& b : read) {
+        const int n = TakeNumber(values);
+        if (n < 0 || n > 255)
+            return false;
+        b = quint8(n);
+    }
+    bytes = read;
+    return true;
+}
 
 QString TUSBLink::VersionText(const QString& version) {
     return QStringLiteral("Kavor-II:  версия v") + version;
@@ -285,24 +301,48 @@ void TUSBLink::readStatus(TConfig& config, const QString& command, const QString
         throw KavorError(QStringLiteral("Ошибка чтения ") + what);
 }
 
+QString TUSBLink::parameterReply(const QString& code) {
+    const QString command = QStringLiteral("#R") + code;
+    const QString reply = commandReply(command, command);
+    if (reply.isEmpty())
+        throw KavorError(QStringLiteral("Ошибка выполнения команды ") + command);
+    if (!reply.startsWith(command))
+        throw KavorError(QStringLiteral("Ошибка ") + reply + QStringLiteral(" выполнения команды ") + command);
+    return reply;
+}
+
 bool TUSBLink::ReadConfig(TConfig& config) {
     return runOperation(QStringLiteral("Чтение данных..."), true, [&] {
         QStringList codes;
         config.GetReadCodes(codes);
         for (const QString& code : codes) {
-            const QString command = QStringLiteral("#R") + code;
-            const QString reply = commandReply(command, command);
-            if (reply.isEmpty())
-                throw KavorError(QStringLiteral("Ошибка выполнения команды ") + command);
-            if (!reply.startsWith(command))
-                throw KavorError(QStringLiteral("Ошибка ") + reply + QStringLiteral(" выполнения команды ") + command);
-            if (!config.ApplyReply(code, TrimBlanks(reply.mid(command.size()))))
-                throw KavorError(QStringLiteral("Неверный ответ на команду ") + command);
+            if (!config.ApplyReply(code, ParameterReplyValue(code, parameterReply(code))))
+                throw KavorError(QStringLiteral("Неверный ответ на команду #R") + code);
         }
         readStatus(config, QStringLiteral("#B"), QStringLiteral("баланса"));
         readStatus(config, QStringLiteral("#L"), QStringLiteral("GSM уровня"));
         readStatus(config, QStringLiteral("#A"), QStringLiteral("IP"));
     });
+}
+
+bool TUSBLink::ReadReplies(const QStringList& codes, QStringList& replies, bool withMac) {
+    QStringList read;
+    const bool done = runOperation(QStringLiteral("Чтение данных..."), true, [&] {
+        for (const QString& code : codes)
+            read.append(parameterReply(code));
+        if (!withMac)
+            return;
+        const QString mac = Transact(MacReadCommand + CRLF);
+        if (mac.startsWith(MacReadCommand))
+            read.append(mac);
+    });
+    if (done)
+        replies = read;
+    return done;
+}
+
+QString TUSBLink::ParameterReplyValue(const QString& code, const QString& reply) {
+    return TrimBlanks(reply.mid(2 + code.size()));
 }
 
 bool TUSBLink::WriteConfig(const TConfig& config) {
@@ -360,20 +400,12 @@ QString TUSBLink::ReadJournal() {
 
 bool TUSBLink::ReadMAC(std::array<quint8, 3>& bytes) {
     return runOperation(QStringLiteral("Чтение MAC-адреса..."), true, [&] {
-        const QString prefix = QStringLiteral("#RI03");
-        const QString reply = Transact(prefix + CRLF);
-        if (!reply.startsWith(prefix))
+        const QString reply = Transact(MacReadCommand + CRLF);
+        if (!reply.startsWith(MacReadCommand))
             throw KavorError(QStringLiteral("Ошибка ") + reply + QStringLiteral(" чтения MAC-адреса"));
-        QString values = reply.mid(prefix.size());
-        std::array<quint8, 3> read{};
-        for (quint8& b : read) {
-            const int n = TakeNumber(values);
-            if (n < 0 || n > 255)
-                throw KavorError(QStringLiteral("Ошибка в результате чтения MAC-адреса"));
-            b = quint8(n);
-        }
         // The caller's bytes change only with a whole address.
-        bytes = read;
+        if (!MacReplyBytes(reply, bytes))
+            throw KavorError(QStringLiteral("Ошибка в результате чтения MAC-адреса"));
     });
 }
 

@@ -28,6 +28,10 @@ public:
     // The device and its firmware version (as ReadVersion gives it) in the words the status line and the
     // command line use: "Kavor-II:  версия v" and the version.
     static QString VersionText(const QString& version);
+    // The value text of a reply line to the read of base code `code`: what follows "#R" and the code, trimmed.
+    static QString ParameterReplyValue(const QString& code, const QString& reply);
+    // The three bytes of a reply line to the MAC read; false (the bytes untouched) for any other line.
+    static bool MacReplyBytes(const QString& reply, std::array<quint8, 3>& bytes);
 
     // `portNames` are the device ports offered in the settings, "Авто" first: Connect(n) takes the n-th.
     // `systemPorts` gives the ports the automatic search probes after the remembered ones.
@@ -64,6 +68,10 @@ public:
 
     // Device operations; each needs a successful Connect.
     bool ReadConfig(TConfig& config);
+    // The reply lines to the reads of `codes` (base codes) as received, in their order, for a caller that
+    // keeps them whether they decode or not; with `withMac` the reply to the MAC read follows when the device
+    // gives one (a device without an address is no failure here).
+    bool ReadReplies(const QStringList& codes, QStringList& replies, bool withMac);
     bool WriteConfig(const TConfig& config);
     // The firmware version after the "v" of the "#Kavor" line, empty after a failure.
     QString ReadVersion();
@@ -86,6 +94,8 @@ private:
     void searchDevice();
     // The reply to `command` (the command line without CR LF), with the command step shown first.
     QString commandReply(const QString& command, const QString& line);
+    // The reply line to "#R" and `code`, checked to be that read's answer.
+    QString parameterReply(const QString& code);
     // The status value of "#B", "#L" or "#A": the reply after its "#"; `what` names it in the messages.
     void readStatus(TConfig& config, const QString& command, const QString& what);
 

@@ -82,6 +82,22 @@ bool fits(const Parameter& p, const QString& value) {
     }
 }
 
+// A value of the parameter's wire form other than `value`: the first field moved on by one (within a nibble
+// or a byte where the form limits it), a character added to a text.
+QString otherValue(const Parameter& p, const QString& value) {
+    if (p.kind == pkText)
+        return value + u'X';
+    QList<int> values = numbers(value);
+    if (values.isEmpty())
+        return QStringLiteral("1");
+    const int limit = p.kind == pkIdent ? 16 : p.kind == pkAddress ? 256 : 1 << 30;
+    values[0] = (values[0] + 1) % limit;
+    QStringList fields;
+    for (int n : values)
+        fields.append(QString::number(n));
+    return fields.join(u',');
+}
+
 // Junk a line picks up on the way (a CR LF among it), which a reader must skip up to the "#".
 const QByteArray Noise("\xFF\x00~\r\n\x7F", 6);
 
@@ -123,6 +139,10 @@ Kavor2Emulator::Kavor2Emulator(const Kavor2Options& options)
             m_noCrLf = true;
         else if (kind == QLatin1String("err"))
             ok = parameters().contains(value) || QStringList{"B", "L", "A", "V", "J", "MAC"}.contains(value);
+        else if (kind == QLatin1String("ignore-write"))
+            ok = parameters().contains(value);
+        else if (kind == QLatin1String("change-read"))
+            ok = parameters().contains(value);
         else if (kind == QLatin1String("balance"))
             m_state.insert(QStringLiteral("#B"), value);
         else if (kind == QLatin1String("macreply"))
@@ -135,6 +155,10 @@ Kavor2Emulator::Kavor2Emulator(const Kavor2Options& options)
             throw std::invalid_argument("unknown fault: " + fault.toStdString());
         if (kind == QLatin1String("err"))
             m_errors.insert(value);
+        else if (kind == QLatin1String("ignore-write"))
+            m_ignoredWrites.insert(value);
+        else if (kind == QLatin1String("change-read"))
+            m_changedReads.insert(value);
     }
     startServing();
 }
@@ -213,7 +237,9 @@ QByteArray Kavor2Emulator::execute(const QString& line) {
         const QString code = line.mid(2);
         if (!parameters().contains(code) || failsFor(code))
             return error;
-        return ToCp1251(line + u' ' + m_state.value(code));
+        const QString held = m_state.value(code);
+        return ToCp1251(line + u' ' +
+                        (m_changedReads.contains(code) ? otherValue(parameters().value(code), held) : held));
     }
     if (line.startsWith(QLatin1String("#W"))) {
         const qsizetype blank = line.indexOf(u' ');
@@ -221,6 +247,8 @@ QByteArray Kavor2Emulator::execute(const QString& line) {
         const QString value = blank < 0 ? QString() : line.mid(blank + 1);
         if (!parameters().contains(code) || failsFor(code) || !fits(parameters().value(code), value))
             return error;
+        if (m_ignoredWrites.contains(code))
+            return QByteArrayLiteral("#OK");
         m_state.insert(code, value);
         saveState();
         return QByteArrayLiteral("#OK");

@@ -18,7 +18,8 @@ struct Kavor2Options {
     // replies without their CR LF; "err=CODE": "#ERR" to the read and write of that base code, or to the
     // command B, L, A, V, J or MAC; "balance=TEXT": the balance reply (a number, "Not ready", "-3.20");
     // "macreply=TEXT": the values of the MAC read reply; "hangup=N": the line drops on the N-th line
-    // received, before it is answered.
+    // received, before it is answered; "ignore-write=CODE": "#OK" to a write of that base code, which keeps
+    // its old value; "change-read=CODE": the read of that base code gives a value other than the one held.
     QStringList faults;
     // Every line received, one per line.
     QString logPath;
@@ -53,6 +54,8 @@ private:
 
     QMap<QString, QString> m_state;
     QSet<QString> m_errors;
+    QSet<QString> m_ignoredWrites;
+    QSet<QString> m_changedReads;
     bool m_silent = false;
     bool m_noise = false;
     bool m_noCrLf = false;

@@ -25,10 +25,12 @@ int main(int argc, char* argv[]) {
                                    QStringLiteral("file"));
     const QCommandLineOption log(QStringLiteral("log"), QStringLiteral("Write every line received here."),
                                  QStringLiteral("file"));
-    const QCommandLineOption fault(QStringLiteral("fault"),
-                                   QStringLiteral("silent, noise, nocrlf, err=CODE|B|L|A|V|J|MAC, balance=TEXT, "
-                                                  "macreply=TEXT or hangup=N; repeatable."),
-                                   QStringLiteral("fault"));
+    const QCommandLineOption fault(
+        QStringLiteral("fault"),
+        QStringLiteral(
+            "silent, noise, nocrlf, err=CODE|B|L|A|V|J|MAC, balance=TEXT, ignore-write=CODE, change-read=CODE, "
+            "macreply=TEXT or hangup=N; repeatable."),
+        QStringLiteral("fault"));
     parser.addOptions({link, latency, state, log, fault});
     parser.process(app);
 

@@ -23,7 +23,9 @@ namespace {
 class CountingPrompter : public Prompter {
 public:
     void showMessage(MessageKind, const QString&, const QString&) override { ++messages; }
-    bool askYesNo(const QString&, const QString&) override { FuzzFailure(QStringLiteral("the link asked a question")); }
+    bool askYesNo(const QString&, const QString&, const QString&) override {
+        FuzzFailure(QStringLiteral("the link asked a question"));
+    }
     Answer askYesNoCancel(const QString&, const QString&) override {
         FuzzFailure(QStringLiteral("the link asked a question"));
     }

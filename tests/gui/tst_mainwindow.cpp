@@ -147,6 +147,8 @@ void TestMainWindow::actionsInOrder() {
         {fm.ActSetup, QStringLiteral("Настройки..."), QStringLiteral("Настройки программы"), 7, {}},
         {fm.ActJournal, QStringLiteral("Журнал..."), QStringLiteral("Чтение журнала устройства"), 8, {}},
         {fm.ActMACAddr, QStringLiteral("Запись/Чтение MAC-адреса"), QStringLiteral("Запись/Чтение MAC-адреса"), 9, {}},
+        {fm.ActBackups, QStringLiteral("Резервные копии..."),
+         QStringLiteral("Загрузить резервную копию конфигурации (Ctrl+B)"), 10, QKeySequence(Qt::CTRL | Qt::Key_B)},
     };
     QSet<size_t> images;
     for (const Expected& e : expected) {
@@ -167,6 +169,7 @@ void TestMainWindow::toolBarOrder() {
     TFmMain fm(prompter, m_files, m_folder.path());
     QStringList order;
     QToolButton* setup = nullptr;
+
     for (QWidget* widget : fm.ToolBar->items()) {
         if (WrappingToolBar::isSeparator(widget)) {
             order.append(QStringLiteral("|"));
@@ -180,6 +183,7 @@ void TestMainWindow::toolBarOrder() {
         QVERIFY(button);
         if (button->defaultAction() == fm.ActSetup)
             setup = button;
+
         order.append(button->defaultAction()->toolTip() + QLatin1Char('/') + button->text() + QLatin1Char('/') +
                      QString::number(button->width()));
     }
@@ -190,6 +194,7 @@ void TestMainWindow::toolBarOrder() {
         QStringLiteral("Загрузить конфигурацию (Ctrl+O)/Загрузить конфигурацию.../26"),
         QStringLiteral("Сохранить конфигурацию (Ctrl+S)/Сохранить конфигурацию/26"),
         QStringLiteral("Сохранить конфигурацию как (Ctrl+Shift+S)/Сохранить конфигурацию как.../26"),
+        QStringLiteral("Загрузить резервную копию конфигурации (Ctrl+B)/Резервные копии.../26"),
         QStringLiteral("|"),
         QStringLiteral("Чтение конфигурации из коммуникатора (F5)/Считать/90"),
         QStringLiteral("Запись конфигурации в коммуникатор (F6)/Записать.../110"),
@@ -250,8 +255,8 @@ void TestMainWindow::everyCommandInSight() {
             rowTops.insert(rect.top());
         }
     }
-    QCOMPARE(shown, (QList<QAction*>{fm.ActFix, fm.ActLoadConf, fm.ActSaveConf, fm.ActSaveAsConf, fm.ActRead,
-                                     fm.ActWrite, fm.ActJournal, fm.ActSetup, fm.ActMACAddr}));
+    QCOMPARE(shown, (QList<QAction*>{fm.ActFix, fm.ActLoadConf, fm.ActSaveConf, fm.ActSaveAsConf, fm.ActBackups,
+                                     fm.ActRead, fm.ActWrite, fm.ActJournal, fm.ActSetup, fm.ActMACAddr}));
     QCOMPARE(rowTops.size() == 1, oneRow);
     // A second row pushes the tree down instead of covering its headers.
     QCOMPARE_LE(fm.ToolBar->mapTo(&fm, QPoint(0, fm.ToolBar->height())).y(), fm.List->mapTo(&fm, QPoint()).y());

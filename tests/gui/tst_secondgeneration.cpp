@@ -3,6 +3,7 @@
 #include "ScriptedFileChooser.h"
 #include "TempSettings.h"
 
+#include "backup/BackupStore.h"
 #include "config/ParamTable.h"
 #include "editor/ParamListModel.h"
 #include "mainwindow/ParamTreeView.h"
@@ -15,10 +16,12 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -81,6 +84,7 @@ private slots:
     void linkFailingAtTheVersionEndsTheCommand_data();
     void linkFailingAtTheVersionEndsTheCommand();
     void linkWindowIsAboveTheMainWindowWhileItWorks();
+    void theNewestBackupPutsTheDeviceBack();
     void windowStaysAliveDuringAnOperation();
     void journalWindowShowsTheRecords();
     void journalWindowOpensEmptyAfterAFailedRead();
@@ -194,11 +198,13 @@ void TestSecondGeneration::writeAsksWritesRebootsAndReadsBackTheChange() {
     fm.SetModified(false);
     d.clearCommandLog();
 
-    // "No" sends nothing.
+    // "No" changes nothing: the device was only read, for its backup and the list of changes.
     fm.SetStatusText(QStringLiteral("before"));
     fm.ActWriteExecute();
     QCOMPARE(m_prompter.questions, QStringList({"Предупреждение: Записать в устройство текущий набор параметров?"}));
-    QCOMPARE(d.commandLog(), QStringList());
+    QCOMPARE(m_prompter.questionDetails,
+             QStringList({"Период тестовых сообщений (ч): 0 → 12\nAPN сервер: (пусто) → инет"}));
+    QCOMPARE(d.commandLog().filter(QRegularExpression("^#[WS]")), QStringList());
     QCOMPARE(fm.StatusText(), QStringLiteral("before"));
 
     m_prompter.expectQuestion(true);
@@ -279,18 +285,69 @@ void TestSecondGeneration::writeRefusesValuesNotSetNamingTheFirst() {
 
 void TestSecondGeneration::refusedWriteDoesNotReboot() {
     Kavor2Emulator& full = device();
-    Kavor2Emulator& refusing = device({"err=M20"});
     TFmMain& fm = window(full);
     fm.ActReadExecute(); // a complete configuration to write
-    fm.CBUSBPort->setTypedPath(refusing.portPath());
+    edit(fm, "M20", "12");
+    const struct {
+        QString fault;
+        QString message;
+        bool asked;
+    } cases[] = {
+        // A device that cannot be read for the backup is not written at all.
+        {"err=M20", "Ошибка #ERR выполнения команды #RM20", false},
+        {"ignore-write=M20", "Ошибка проверки записи: параметр 'Период тестовых сообщений (ч)'", true},
+        {"change-read=M20", "Ошибка проверки записи: параметр 'Период тестовых сообщений (ч)'", true},
+    };
+    for (const auto& c : cases) {
+        Kavor2Emulator& refusing = device({c.fault});
+        fm.CBUSBPort->setTypedPath(refusing.portPath());
+        m_prompter = RecordingPrompter();
+        if (c.asked)
+            m_prompter.expectQuestion(true);
+
+        fm.ActWriteExecute();
+
+        QCOMPARE(m_prompter.texts(), QStringList({c.message}));
+        QCOMPARE(m_prompter.questions.size(), c.asked ? 1 : 0);
+        QCOMPARE(refusing.commandLog().contains(QStringLiteral("#S")), false);
+        // The version was read before the write failed.
+        QCOMPARE(fm.StatusText(), QStringLiteral("Kavor-II:  версия v2.07"));
+    }
+}
+
+void TestSecondGeneration::theNewestBackupPutsTheDeviceBack() {
+    Kavor2Emulator& d = device();
+    d.setValue("M20", "24");
+    d.setValue("G03", "site.ru");
+    TFmMain& fm = window(d);
+    fm.ActReadExecute();
+    // The wrong configuration goes in.
+    edit(fm, "M20", "1");
+    edit(fm, "G03", "wrong");
+    m_prompter.expectQuestion(true);
+    fm.ActWriteExecute();
+    QCOMPARE(d.value("M20"), QStringLiteral("1"));
+
+    const QString newest = BackupStore(BackupStore::DefaultFolder()).list().value(0).path;
+    QVERIFY(!newest.isEmpty());
+    m_files.answer(newest);
+    fm.SetModified(false);
+    fm.ActBackups->trigger();
+    QCOMPARE(m_files.questions.size(), 1);
+    QCOMPARE(m_files.questions[0].request.fileName, newest);
+    QCOMPARE(m_files.questions[0].request.newestFirst, true);
+    // A backup is loaded without a name, so that a save never overwrites it.
+    QCOMPARE(fm.ConfFileName(), QString());
+    QCOMPARE(fm.StatusText(), QStringLiteral("Резервная копия: ") + QFileInfo(newest).fileName());
+    QCOMPARE(shown(fm, "M20"), QStringLiteral("24"));
 
     m_prompter.expectQuestion(true);
     fm.ActWriteExecute();
-
-    QCOMPARE(m_prompter.texts(), QStringList({"Ошибка #ERR выполнения команды #WM20"}));
-    QCOMPARE(refusing.commandLog().last(), QStringLiteral("#WM20 0"));
-    // The version was read before the write failed.
-    QCOMPARE(fm.StatusText(), QStringLiteral("Kavor-II:  версия v2.07"));
+    QCOMPARE(m_prompter.texts(), QStringList());
+    QCOMPARE(m_prompter.questionDetails.last(),
+             QStringLiteral("Период тестовых сообщений (ч): 1 → 24\nAPN сервер: wrong → site.ru"));
+    QCOMPARE(d.value("M20"), QStringLiteral("24"));
+    QCOMPARE(d.value("G03"), QStringLiteral("site.ru"));
 }
 
 void TestSecondGeneration::linkFailingAtTheVersionEndsTheCommand_data() {
@@ -314,8 +371,7 @@ void TestSecondGeneration::linkFailingAtTheVersionEndsTheCommand() {
     fm.SetModified(false);
     fm.SetStatusText(QStringLiteral("before"));
     Kavor2Emulator& failing = device(faults);
-    fm.CBUSBPort->addItem(failing.portPath());
-    fm.CBUSBPort->setCurrentIndex(fm.CBUSBPort->count() - 1);
+    fm.CBUSBPort->setTypedPath(failing.portPath());
     if (write)
         m_prompter.expectQuestion(true);
 

@@ -113,6 +113,8 @@ void TestSettings::defaultsWithNoStoredSettings() {
     QCOMPARE(s.TypeDvc, 1);
     QCOMPARE(s.USBPort, 0);
     QCOMPARE(s.AvrdudeArgs, QStringLiteral("-c avrispmkii -P usb"));
+    QCOMPARE(s.BackupBeforeWrite, true);
+    QCOMPARE(s.VerifyKavorII, true);
 
     RecordingPrompter prompter;
     TFmMain fm(prompter, m_files, m_folder.path());
@@ -128,6 +130,8 @@ void TestSettings::defaultsWithNoStoredSettings() {
     QCOMPARE(fm.CBPort->typedPath(), QString());
     QCOMPARE(fm.CBUSBPort->typedPath(), QString());
     QCOMPARE(fm.EdAvrdudeArgs->text(), s.AvrdudeArgs);
+    QCOMPARE(fm.CBBackup->isChecked(), true);
+    QCOMPARE(fm.CBVerifyKavorII->isChecked(), true);
     QCOMPARE(fm.FNSTK->isHidden(), true);
     QCOMPARE(fm.EdSpeed->isHidden(), true);
     QCOMPARE(fm.EdAvrdudeArgs->isHidden(), true);
@@ -147,6 +151,8 @@ void TestSettings::storedSettingsReachTheControls() {
     stored.TypeDvc = 0;
     stored.USBPort = 5;
     stored.AvrdudeArgs = QStringLiteral(" -c avr910 -P /dev/ttyUSB2 ");
+    stored.BackupBeforeWrite = false;
+    stored.VerifyKavorII = false;
     stored.write();
 
     RecordingPrompter prompter;
@@ -161,6 +167,8 @@ void TestSettings::storedSettingsReachTheControls() {
     QCOMPARE(fm.RGTypeDvc->ItemIndex(), 0);
     QCOMPARE(fm.CBUSBPort->currentIndex(), 5);
     QCOMPARE(fm.EdAvrdudeArgs->text(), QStringLiteral(" -c avr910 -P /dev/ttyUSB2 "));
+    QCOMPARE(fm.CBBackup->isChecked(), false);
+    QCOMPARE(fm.CBVerifyKavorII->isChecked(), false);
     QCOMPARE(fm.Config.DeviceType(), 0);
 
     // Any non-zero stored flag ticks its box.
@@ -356,6 +364,7 @@ void TestSettings::frameCloseWritesSettingsButDoesNotSwitch() {
         fm.EdSpeed->setText(QStringLiteral(" 1mhz "));
         fm.CBUSBPort->setCurrentIndex(2);
         fm.EdAvrdudeArgs->setText(QStringLiteral("-c avrispmkii -P usb -B 8"));
+        fm.CBVerifyKavorII->setChecked(false);
         QApplication::activeModalWidget()->close();
     });
     fm.ActSetupExecute();
@@ -370,6 +379,8 @@ void TestSettings::frameCloseWritesSettingsButDoesNotSwitch() {
     QCOMPARE(RegReadStr(QStringLiteral("ProgrSpeed"), QString()), QStringLiteral(" 1mhz "));
     QCOMPARE(RegReadInt(QStringLiteral("USBPort"), -1), 2);
     QCOMPARE(RegReadStr(QStringLiteral("AvrdudeArgs"), QString()), QStringLiteral("-c avrispmkii -P usb -B 8"));
+    QCOMPARE(RegReadInt(QStringLiteral("BackupBeforeWrite"), -1), 1);
+    QCOMPARE(RegReadInt(QStringLiteral("VerifyKavorII"), -1), 0);
     QCOMPARE(RegReadInt(QStringLiteral("TypeProgr"), -1), 0);
     QCOMPARE(RegReadStr(QStringLiteral("STKPath"), QString()), ProgramSettings().STKPath);
 

@@ -6,7 +6,8 @@ void RecordingPrompter::showMessage(MessageKind kind, const QString& caption, co
     messages.append({kind, caption, text});
 }
 
-bool RecordingPrompter::askYesNo(const QString& caption, const QString& text) {
+bool RecordingPrompter::askYesNo(const QString& caption, const QString& text, const QString& details) {
+    questionDetails.append(details);
     return take(caption, text, Answer::No) == Answer::Yes;
 }
 

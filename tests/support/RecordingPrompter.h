@@ -16,7 +16,7 @@ public:
     };
 
     void showMessage(MessageKind kind, const QString& caption, const QString& text) override;
-    bool askYesNo(const QString& caption, const QString& text) override;
+    bool askYesNo(const QString& caption, const QString& text, const QString& details = QString()) override;
     Answer askYesNoCancel(const QString& caption, const QString& text) override;
 
     // Answers for the next questions, in order; a yes/no question takes anything but Yes as "no".
@@ -26,6 +26,8 @@ public:
     QList<Message> messages;
     // Each question as "caption: text".
     QList<QString> questions;
+    // The details of each yes/no question, in order (empty for a question without any).
+    QStringList questionDetails;
     int unexpectedQuestions = 0;
 
     // The texts of the messages, for comparing in one assertion.

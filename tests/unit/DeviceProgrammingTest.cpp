@@ -1,7 +1,9 @@
 #include "avrloader/IntelHex.h"
 #include "avrloader/TAVRLoader.h"
+#include "backup/BackupStore.h"
 #include "config/TConfig.h"
 #include "programming/DeviceProgramming.h"
+#include "programming/EepromBackup.h"
 #include "programming/EepromImage.h"
 #include "programming/FirmwareImage.h"
 #include "programming/KavorChip.h"
@@ -21,6 +23,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -567,6 +570,84 @@ TEST_F(DeviceProgrammingOnEmulator, AProgrammerVanishingDuringTheFlashWriteEndsW
     EXPECT_FALSE(m_view.progressVisible);
     EXPECT_FALSE(m_view.shown);
     EXPECT_EQ(descriptorsOpenOn(port), 0) << "before: " << openBefore;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DeviceProgrammingOnEmulator, AWriteKeepsWhatTheDeviceHeldBeforeItsFirstWriteCommand) {
+    Avr910Options options;
+    options.firmwareVersion = 70;
+    m_emulator = std::make_unique<Avr910Emulator>(options);
+    m_param.Port = m_emulator->portPath();
+    ASSERT_TRUE(m_dir.isValid());
+    const BackupStore store(m_dir.filePath(QStringLiteral("backups")));
+    QStringList logWhenKept;
+    const auto writeKeeping = [&](const TConfig& config) {
+        std::optional<DeviceProgramming::ConfigurationImage> image =
+            DeviceProgramming::ImageToWrite(config, m_prompter);
+        const std::optional<DeviceProgramming::EepromKeeper> keeper = EepromBackupKeeper(store, true, m_prompter);
+        EXPECT_TRUE(image && keeper);
+        DeviceProgramming programming(m_view, m_prompter);
+        return programming.WriteImage(m_param, *image, [&](const EepromImage& held, const KavorChip& chip) {
+            logWhenKept = m_emulator->commandLog();
+            (*keeper)(held, chip);
+        });
+    };
+    TConfig a = writableConfiguration();
+    ASSERT_TRUE(a.SetValue(QStringLiteral("I01"), QStringLiteral("4321"), 0));
+    ASSERT_TRUE(a.SetValue(QStringLiteral("$11"), QStringLiteral("84950000001"), 0));
+    TConfig b = writableConfiguration();
+    ASSERT_TRUE(b.SetValue(QStringLiteral("I01"), QStringLiteral("5678"), 0));
+
+    // A blank chip holds nothing to decode: its EEPROM is kept as it was read.
+    ASSERT_TRUE(writeKeeping(a)) << m_prompter.texts().join('\n').toStdString();
+    // Neither a page load or commit of the flash nor an EEPROM byte went out before the backup.
+    EXPECT_EQ(logWhenKept.filter(QRegularExpression(QStringLiteral("^[cCmD] "))), QStringList());
+    QList<BackupEntry> backups = store.list();
+    ASSERT_EQ(backups.size(), 1);
+    EXPECT_EQ(backups[0].generation, QStringLiteral("Kavor"));
+    EXPECT_EQ(backups[0].device, QStringLiteral("unknown"));
+    ASSERT_TRUE(backups[0].path.endsWith(QStringLiteral(".eep"))) << backups[0].path.toStdString();
+    QFile eep(backups[0].path);
+    ASSERT_TRUE(eep.open(QIODevice::ReadOnly));
+    std::array<quint8, EepromImage::ReadSize> kept{};
+    EXPECT_EQ(HexToBin(QString::fromLatin1(eep.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts),
+                       kept.data(), int(kept.size())),
+              EepromImage::ReadSize);
+    EXPECT_EQ(std::count(kept.begin(), kept.end(), 0xFF), EepromImage::ReadSize);
+
+    // The second write's backup is the first write's configuration, named by its identifier.
+    ASSERT_TRUE(writeKeeping(b)) << m_prompter.texts().join('\n').toStdString();
+    backups = store.list();
+    ASSERT_EQ(backups.size(), 2);
+    EXPECT_EQ(backups[0].device, QStringLiteral("ident 4321"));
+    TConfig loaded;
+    QString password;
+    bool fixed = true;
+    ASSERT_TRUE(loaded.LoadFromFile(backups[0].path, password, fixed, m_prompter));
+    for (const TConfigLine& line : a.Lines())
+        EXPECT_EQ(loaded.GetValue(line.code), a.GetValue(line.code)) << line.code.toStdString();
+    EXPECT_EQ(m_prompter.texts(), QStringList());
+}
+
+TEST(EepromBackupKeeper, AFolderThatCannotBeWrittenIsReportedBeforeTheDeviceIsTouched) {
+    QTemporaryDir dir;
+    QFile blocker(dir.filePath(QStringLiteral("file")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    const QString folder = blocker.fileName() + QStringLiteral("/backups");
+    RecordingPrompter prompter;
+    EXPECT_FALSE(EepromBackupKeeper(BackupStore(folder), true, prompter).has_value());
+    ASSERT_EQ(prompter.texts().size(), 1);
+    EXPECT_TRUE(prompter.texts()[0].startsWith(folder)) << prompter.texts()[0].toStdString();
+    // Switched off, nothing is checked and nothing is kept.
+    prompter.messages.clear();
+    const std::optional<DeviceProgramming::EepromKeeper> none =
+        EepromBackupKeeper(BackupStore(folder), false, prompter);
+    ASSERT_TRUE(none.has_value());
+    EXPECT_FALSE(bool(*none));
+    EXPECT_EQ(prompter.texts(), QStringList());
 }
 
 } // namespace

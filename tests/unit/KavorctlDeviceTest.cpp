@@ -57,6 +57,7 @@ QStringList fileLines(const QString& path) {
 
 const QString Version = QStringLiteral("Kavor-II:  версия v2.07\n");
 const QString WriteQuestion = QStringLiteral("Записать в устройство текущий набор параметров? Да (--yes)\n");
+const QString Unchanged = QStringLiteral("Устройство уже содержит эти значения.\n");
 
 class KavorctlDevice : public KavorctlFixture {
 protected:
@@ -132,7 +133,14 @@ TEST_F(KavorctlDevice, ReadWriteReadGivesTheSameFileAndTheDeviceKeepsWhatWasWrit
 
     run = onDevice({"write", "read.kcf", "--yes"});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.err, WriteQuestion + Version);
+    EXPECT_TRUE(QRegularExpression("^" +
+                                   QRegularExpression::escape(Unchanged + WriteQuestion + "Резервная копия: " +
+                                                              path("data/Norvask/KavorSetup/backups/")) +
+                                   R"(\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d Kavor-II 00-73-11-40-00-01\.kcf\n)" +
+                                   QRegularExpression::escape(Version) + "$")
+                    .match(run.err)
+                    .hasMatch())
+        << run.err.toStdString();
     // The device restarts after a good write, to take up the new values.
     EXPECT_EQ(deviceLog().constLast(), "#S");
     EXPECT_EQ(onDevice({"read", "-o", "again.kcf"}).status, 0);
@@ -234,11 +242,83 @@ TEST_F(KavorctlDevice, AutomaticPortFindsTheDeviceWhereItWasFoundBefore) {
     EXPECT_EQ(ok({"device", "--port", "auto", "mac-read"}), "00:73:11:40:00:01\n");
 }
 
+// The backups of one device, as `kavorctl backups --device` lists them: generation, device and path.
+QStringList listedBackups(const QString& listing) {
+    QStringList rows;
+    for (const QString& line : listing.split(u'\n', Qt::SkipEmptyParts))
+        rows.append(line.section(u'\t', 1));
+    return rows;
+}
+
+TEST_F(KavorctlDevice, DiffShowsTheChangesWriteKeepsABackupAndBackupsListsIt) {
+    device();
+    ASSERT_EQ(onDevice({"read", "-o", "held.kcf"}).status, 0);
+    QFile::copy(path("held.kcf"), path("site.kcf"));
+    ASSERT_EQ(ok({"set", "site.kcf", "M20=12", "S02=10.1.2.3", "I01=9F0C"}), QString());
+    const QString changes = "Период тестовых сообщений (ч): 0 → 12\nСобственный идентификатор: 1234 → 9F0C\n"
+                            "Сервер Ethernet 2: (пусто) → 10.1.2.3\n";
+
+    // A diff reads and writes nothing, whatever it finds.
+    EXPECT_EQ(okOnDevice({"diff", "site.kcf"}), changes);
+    EXPECT_EQ(okOnDevice({"diff", "held.kcf"}), Unchanged);
+    EXPECT_EQ(deviceLog().filter(QRegularExpression("^#[WS]")), QStringList());
+    EXPECT_EQ(ok({"backups"}), QString());
+
+    // Without --yes the changes are shown, the device is kept and nothing written.
+    Outcome run = onDevice({"write", "site.kcf"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.err.startsWith(changes + "Записать в устройство текущий набор параметров? Нет"))
+        << run.err.toStdString();
+    EXPECT_EQ(deviceLog().filter(QRegularExpression("^#[WS]")), QStringList());
+    const QString backup = ok({"backups"}).section(u'\t', 3).trimmed();
+    EXPECT_TRUE(QFile::exists(backup)) << backup.toStdString();
+    EXPECT_EQ(ok({"diff", "held.kcf", backup}), QString());
+
+    run = onDevice({"write", "site.kcf", "--yes", "--no-backup"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, changes + WriteQuestion + Version);
+    EXPECT_EQ(onDevice({"write", "held.kcf", "--yes"}).status, 0);
+    const QString listing = ok({"backups", "--device", "00:73:11:40:00:01"});
+    EXPECT_EQ(listedBackups(listing).size(), 2) << listing.toStdString();
+    // The newest first: what the device held before the last write, the site's configuration.
+    EXPECT_EQ(ok({"diff", "site.kcf", listing.section(u'\n', 0, 0).section(u'\t', 3)}), QString());
+    EXPECT_EQ(listedBackups(listing).constLast(), "Kavor-II\t00-73-11-40-00-01\t" + backup);
+    EXPECT_EQ(ok({"backups", "--device", "ident 1234"}), QString());
+}
+
+TEST_F(KavorctlDevice, AWriteThatCannotKeepItsBackupOrIsNotKeptByTheDeviceFails) {
+    device({"ignore-write=M20"});
+    ASSERT_EQ(onDevice({"read", "-o", "held.kcf"}).status, 0);
+    QFile::copy(path("held.kcf"), path("site.kcf"));
+    ASSERT_EQ(ok({"set", "site.kcf", "M20=12"}), QString());
+
+    // The data folder cannot be made: the write stops before its first command that changes the device.
+    write("data", "a file where the folder should be");
+    Outcome run = onDevice({"write", "site.kcf", "--yes"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.err.startsWith(path("data/Norvask/KavorSetup/backups/"))) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("Не удалось записать резервную копию")) << run.err.toStdString();
+    EXPECT_EQ(deviceLog().filter(QRegularExpression("^#[WS]")), QStringList());
+
+    run = onDevice({"write", "site.kcf", "--yes", "--no-backup"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.err.contains("Ошибка проверки записи: параметр 'Период тестовых сообщений (ч)'\n"))
+        << run.err.toStdString();
+    EXPECT_FALSE(deviceLog().contains("#S"));
+    // Unchecked, the device passes for written and restarts.
+    run = onDevice({"write", "site.kcf", "--yes", "--no-backup", "--no-verify"});
+    EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_EQ(deviceLog().constLast(), "#S");
+}
+
 // Every failure ends with the program's message and status 1, a read leaves no file and a write that
 // failed leaves the device running as it was.
 TEST_F(KavorctlDevice, FaultsEndWithTheProgramsMessageAndStatusOne) {
     device();
     ASSERT_EQ(onDevice({"read", "-o", "good.kcf"}).status, 0);
+    QFile::copy(path("good.kcf"), path("changed.kcf"));
+    ASSERT_EQ(ok({"set", "changed.kcf", "M20=12"}), QString());
+    const QString Changed = "Период тестовых сообщений (ч): 0 → 12\n";
     const struct {
         QStringList faults;
         QStringList arguments;
@@ -246,13 +326,14 @@ TEST_F(KavorctlDevice, FaultsEndWithTheProgramsMessageAndStatusOne) {
         bool rebooted;
     } cases[] = {
         {{"err=M20"}, {"read", "-o", "x.kcf"}, "Ошибка #ERR выполнения команды #RM20\n", false},
-        {{"err=M20"},
-         {"write", "good.kcf", "--yes"},
-         WriteQuestion + "Ошибка #ERR выполнения команды #WM20\n" + Version,
+        // The write reads the device first: a parameter it cannot read stops it before the question.
+        {{"err=M20"}, {"write", "good.kcf", "--yes"}, "Ошибка #ERR выполнения команды #RM20\n" + Version, false},
+        {{"ignore-write=M20"},
+         {"write", "changed.kcf", "--yes", "--no-backup"},
+         Changed + WriteQuestion + "Ошибка проверки записи: параметр 'Период тестовых сообщений (ч)'\n" + Version,
          false},
-        // The desktop program writes even when the version cannot be read; the command has failed all the same.
         {{"err=V"}, {"read", "-o", "x.kcf"}, "Ошибка #ERR чтения версии\n", false},
-        {{"err=V"}, {"write", "good.kcf", "--yes"}, WriteQuestion + "Ошибка #ERR чтения версии\n", true},
+        {{"err=V"}, {"write", "good.kcf", "--yes"}, "Ошибка #ERR чтения версии\n", false},
         {{"err=MAC"}, {"mac-write", "next"}, "Ошибка #ERR записи MAC-адреса\n", false},
         {{"macreply=64,0"}, {"mac-read"}, "Ошибка в результате чтения MAC-адреса\n", false},
         {{"silent"}, {"journal"}, "Ошибка  чтения журнала\n", false},
@@ -395,6 +476,26 @@ TEST_F(KavorctlAvr, WriteThenReadGivesTheSameConfigurationAndNothingHappensUnask
     EXPECT_EQ(run.err, ReadDone);
     EXPECT_EQ(ok({"diff", "one.kcf", "back.kcf"}), QString());
     EXPECT_EQ(bytes("back.kcf"), bytes("one.kcf"));
+}
+
+TEST_F(KavorctlAvr, AWriteKeepsWhatTheChipHeldAndDoesNotStartWhenItCannot) {
+    Emulator programmer(AVR910_EMULATOR_PATH, {"--chip", "m328p", "--log", path("programmer.log")});
+    writableConfiguration("one.kcf");
+
+    write("data", "a file where the folder should be");
+    Outcome run = onProgrammer(programmer.port(), {"write", "one.kcf", "--yes"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.err.contains(path("data/Norvask/KavorSetup/backups"))) << run.err.toStdString();
+    // Nothing but the question went before: not even the chip's signature was read.
+    EXPECT_EQ(fileLines(path("programmer.log")), QStringList());
+
+    QFile::remove(path("data"));
+    EXPECT_EQ(onProgrammer(programmer.port(), {"write", "one.kcf", "--yes"}).status, 0);
+    EXPECT_EQ(listedBackups(ok({"backups"})).size(), 1);
+    EXPECT_TRUE(listedBackups(ok({"backups"})).constFirst().startsWith("Kavor\tunknown\t"));
+    EXPECT_TRUE(listedBackups(ok({"backups"})).constFirst().endsWith(".eep"));
+    EXPECT_EQ(onProgrammer(programmer.port(), {"write", "one.kcf", "--yes", "--no-backup"}).status, 0);
+    EXPECT_EQ(listedBackups(ok({"backups"})).size(), 1);
 }
 
 // The AVR ISP MkII through each of its tools: the fakes keep their chip in a state file between runs, the
@@ -556,7 +657,9 @@ TEST_F(KavorctlFixture, DeviceCommandsUsedTheWrongWayEndWithStatusTwoAndAUsageLi
         {{"device", "frob"}, "Неизвестная команда device frob", "device [--port NAME|PATH|auto] version"},
         {{"device", "--port=", "version"}, "Не указан порт", "device [--port NAME|PATH|auto] version"},
         {{"device", "read"}, "Не указан ключ -o", "read -o FILE.kcf"},
-        {{"device", "write"}, "Не хватает аргументов", "write FILE.kcf [--yes]"},
+        {{"device", "write"}, "Не хватает аргументов", "write FILE.kcf [--no-backup] [--no-verify] [--yes]"},
+        {{"device", "diff"}, "Не хватает аргументов", "diff FILE.kcf"},
+        {{"device", "diff", "a.kcf", "--yes"}, "Ключ --yes здесь не применяется", "diff FILE.kcf"},
         {{"device", "version", "-o", "x.kcf"}, "Ключ -o здесь не применяется", "version"},
         {{"device", "reboot", "--yes"}, "Ключ --yes здесь не применяется", "reboot"},
         {{"device", "mac-write"}, "Не хватает аргументов", "mac-write MAC|next"},

@@ -19,7 +19,8 @@ struct Outcome {
 };
 
 // Runs the built kavorctl the way a script runs it, in a folder of the test's own with settings of its own
-// (XDG_CONFIG_HOME), so that the user's settings are never read or touched.
+// (XDG_CONFIG_HOME) and a data folder of its own for the backups (XDG_DATA_HOME), so that the user's settings
+// and backups are never read or touched.
 class KavorctlFixture : public ::testing::Test {
 protected:
     Outcome kavorctl(const QStringList& arguments, const QByteArray& input = {}) {
@@ -27,6 +28,7 @@ protected:
         process.setWorkingDirectory(m_dir.path());
         QProcessEnvironment environment = m_environment;
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.filePath(QStringLiteral("config")));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), m_dir.filePath(QStringLiteral("data")));
         process.setProcessEnvironment(environment);
         if (m_childModifier)
             process.setChildProcessModifier(m_childModifier);

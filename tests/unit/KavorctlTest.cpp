@@ -305,7 +305,7 @@ TEST_F(Kavorctl, WrongUsageEndsWithStatusTwoAndAUsageLine) {
 TEST_F(Kavorctl, EveryCommandHasItsHelp) {
     const QString all = ok({"--help"});
     for (const QString command :
-         {"show", "export", "import", "new", "set", "diff", "fix", "unfix", "device", "avr", "firmware"}) {
+         {"show", "export", "import", "new", "set", "diff", "fix", "unfix", "device", "avr", "firmware", "backups"}) {
         SCOPED_TRACE(command.toStdString());
         EXPECT_TRUE(all.contains("\n  kavorctl " + command + " "));
         const QString help = ok({command, "--help"});
