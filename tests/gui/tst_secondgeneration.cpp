@@ -372,11 +372,11 @@ void TestSecondGeneration::linkFailingAtTheVersionEndsTheCommand() {
     fm.SetStatusText(QStringLiteral("before"));
     Kavor2Emulator& failing = device(faults);
     fm.CBUSBPort->setTypedPath(failing.portPath());
-    if (write)
-        m_prompter.expectQuestion(true);
 
+    // A write asks its question only once it has read the device, so a failed link asks nothing.
     write ? fm.ActWriteExecute() : fm.ActReadExecute();
 
+    QCOMPARE(m_prompter.questions, QStringList());
     QCOMPARE(m_prompter.texts(), QStringList({message}));
     QCOMPARE(failing.commandLog(), QStringList({"#V"}));
     QCOMPARE(fm.StatusText(), write ? QString() : QStringLiteral("before"));

@@ -333,7 +333,11 @@ TEST_F(KavorctlDevice, FaultsEndWithTheProgramsMessageAndStatusOne) {
          Changed + WriteQuestion + "Ошибка проверки записи: параметр 'Период тестовых сообщений (ч)'\n" + Version,
          false},
         {{"err=V"}, {"read", "-o", "x.kcf"}, "Ошибка #ERR чтения версии\n", false},
-        {{"err=V"}, {"write", "good.kcf", "--yes"}, "Ошибка #ERR чтения версии\n", false},
+        // A version answered with another text is reported, and the device is written all the same.
+        {{"err=V"},
+         {"write", "good.kcf", "--yes", "--no-backup"},
+         "Ошибка #ERR чтения версии\nУстройство уже содержит эти значения.\n" + WriteQuestion,
+         true},
         {{"err=MAC"}, {"mac-write", "next"}, "Ошибка #ERR записи MAC-адреса\n", false},
         {{"macreply=64,0"}, {"mac-read"}, "Ошибка в результате чтения MAC-адреса\n", false},
         {{"silent"}, {"journal"}, "Ошибка  чтения журнала\n", false},
@@ -385,11 +389,10 @@ TEST_F(KavorctlDevice, ALinkFailingAtTheVersionEndsTheCommandWithItsOneMessage) 
     for (const auto& c : cases) {
         for (const QStringList& arguments : commands) {
             SCOPED_TRACE((c.faults + arguments).join(' ').toStdString());
-            const bool write = arguments.first() == "write";
             device(c.faults);
             const Outcome run = onDevice(arguments);
             EXPECT_EQ(run.status, 1);
-            EXPECT_EQ(run.err, (write ? WriteQuestion : QString()) + c.message);
+            EXPECT_EQ(run.err, c.message);
             EXPECT_EQ(deviceLog(), QStringList({"#V"}));
         }
     }
