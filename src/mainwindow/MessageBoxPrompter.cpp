@@ -2,6 +2,7 @@
 
 #include "config/ParamTable.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMessageBox>
@@ -53,6 +54,11 @@ void MessageBoxPrompter::showMessage(MessageKind kind, const QString& caption, c
 bool MessageBoxPrompter::askYesNo(const QString& caption, const QString& text, const QString& details) {
     QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No, m_parent);
     box.setDetailedText(details);
+    // The details are what the answer decides on (what a write changes): shown open, not behind a button.
+    for (QAbstractButton* button : box.buttons()) {
+        if (!details.isEmpty() && box.buttonRole(button) == QMessageBox::ActionRole)
+            button->click();
+    }
     return answerAndClose(box) == QMessageBox::Yes;
 }
 

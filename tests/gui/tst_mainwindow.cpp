@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QTextLayout>
+#include <QTextEdit>
 #include <QTimer>
 #include <QStatusBar>
 #include <QStatusTipEvent>
@@ -54,6 +55,7 @@ private slots:
     void closingWritesAnEmptyHistoryAsEmptyText();
     void messageKeepsAParameterCaptionOnOneLine_data();
     void messageKeepsAParameterCaptionOnOneLine();
+    void questionShowsItsDetailsOpen();
 
 private:
     TempSettings m_settings;
@@ -456,6 +458,30 @@ void TestMainWindow::messageKeepsAParameterCaptionOnOneLine() {
     QVERIFY(!lines.isEmpty());
     const auto holdsTheCaption = [&quoted](const QString& line) { return line.contains(quoted); };
     QVERIFY2(std::any_of(lines.begin(), lines.end(), holdsTheCaption), qPrintable(lines.join(u'|')));
+}
+
+// The list of what a write changes is read before the answer, so it is shown without a further click.
+void TestMainWindow::questionShowsItsDetailsOpen() {
+    RecordingPrompter recorded;
+    TFmMain fm(recorded, m_files, m_folder.path());
+    fm.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&fm));
+    QString shownDetails;
+    QTimer::singleShot(0, &fm, [&shownDetails] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        for (const QTextEdit* details : box->findChildren<QTextEdit*>()) {
+            if (details->isVisible())
+                shownDetails = details->toPlainText();
+        }
+        box->button(QMessageBox::No)->click();
+    });
+    MessageBoxPrompter prompter(&fm);
+    const QString changes = QStringLiteral("Период тестовых сообщений (ч): 24 → 12");
+
+    QCOMPARE(prompter.askYesNo(QStringLiteral("Предупреждение"), QStringLiteral("Записать?"), changes), false);
+    QCOMPARE(shownDetails, changes);
 }
 
 QTEST_MAIN(TestMainWindow)
