@@ -5,6 +5,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
+#include <optional>
+
 class BackupStore;
 class Prompter;
 class TUSBLink;
@@ -19,6 +22,9 @@ public:
     struct Options {
         bool backup = true;
         bool verify = true;
+        // The last three bytes of a MAC address to give the device once its configuration is written (and
+        // matched), before the restart, which may take it off the line for a while.
+        std::optional<std::array<quint8, 3>> mac;
     };
 
     GuardedWrite(TUSBLink& link, Prompter& prompter, const BackupStore& backups, Options options);
@@ -35,6 +41,8 @@ public:
     bool Declined() const { return m_declined; }
     // The backup Run wrote, empty for none.
     const QString& BackupPath() const { return m_backupPath; }
+    // The device as its backup is named: its MAC address with "-" (read only with the backup), else "unknown".
+    const QString& Device() const { return m_device; }
 
 private:
     // The configuration as written and the device's own (every read code, with its MAC read when `withMac`);
