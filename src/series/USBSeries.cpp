@@ -48,6 +48,21 @@ bool USBSeries::PortPresent(const SerialPortInfoSource& ports, const QString& po
     return false;
 }
 
+ProductionEntry USBSeries::RecordOf(const GuardedWrite& write, const QString& port, const QString& macWritten,
+                                    const QString& configFile, const QString& result) {
+    ProductionEntry entry;
+    entry.time = QDateTime::currentDateTime();
+    entry.generation = BackupStore::GenerationName(1);
+    entry.port = port;
+    entry.chipOrVersion = write.Version();
+    entry.deviceBefore = deviceBefore(write.Device());
+    entry.macWritten = macWritten;
+    entry.configFile = configFile;
+    entry.backupFile = write.BackupPath();
+    entry.result = result;
+    return entry;
+}
+
 USBSeries::USBSeries(const SerialPortInfoSource& ports, QString port, OperationView& view, const BackupStore& backups,
                      ProductionRecord& record, Options options)
     : m_ports(ports), m_port(std::move(port)), m_view(view), m_backups(backups), m_record(record), m_options(options) {}
@@ -59,27 +74,30 @@ void USBSeries::Run(const TConfig& config, const QString& configFile) {
         if (written) {
             m_view.setStepText(UnplugText());
             m_view.setProgress(0, 0);
-            if (!waitForPort(false))
+            if (!WaitForPort(m_ports, m_port, false, m_view, m_options.poll, QDeadlineTimer::Forever, m_stopped))
                 return;
         }
         m_view.setStepText(WaitingText());
         m_view.setProgress(0, 0);
-        if (!waitForPort(true))
+        if (!WaitForPort(m_ports, m_port, true, m_view, m_options.poll, QDeadlineTimer::Forever, m_stopped))
             return;
         writeDevice(config, configFile);
         written = true;
     }
 }
 
-bool USBSeries::waitForPort(bool present) {
+bool USBSeries::WaitForPort(const SerialPortInfoSource& ports, const QString& port, bool present, OperationView& view,
+                            std::chrono::milliseconds poll, const QDeadlineTimer& deadline, const bool& stopped) {
     for (;;) {
-        if (m_stopped)
+        if (stopped)
             return false;
-        if (PortPresent(m_ports, m_port) == present)
+        if (PortPresent(ports, port) == present)
             return true;
-        const QDeadlineTimer nextLook(m_options.poll);
-        while (!nextLook.hasExpired() && !m_stopped) {
-            m_view.keepAlive();
+        if (deadline.hasExpired())
+            return false;
+        const QDeadlineTimer nextLook(poll);
+        while (!nextLook.hasExpired() && !deadline.hasExpired() && !stopped) {
+            view.keepAlive();
             QThread::msleep(10);
         }
     }
@@ -99,18 +117,11 @@ void USBSeries::writeDevice(const TConfig& config, const QString& configFile) {
         RememberWrittenMAC(mac, nextSerial);
     ++(ok ? m_done : m_failed);
 
-    ProductionEntry entry;
-    entry.time = QDateTime::currentDateTime();
-    entry.generation = BackupStore::GenerationName(config.DeviceType());
-    entry.port = m_port;
-    entry.chipOrVersion = write.Version();
-    entry.deviceBefore = deviceBefore(write.Device());
-    entry.macWritten = ok && m_options.assignMac ? FormatMAC(mac) : QString();
-    entry.configFile = configFile;
-    entry.backupFile = write.BackupPath();
-    entry.result = ok                             ? QStringLiteral("ok")
-                   : prompter.failure().isEmpty() ? QStringLiteral("Запись не выполнена")
-                                                  : prompter.failure();
+    const QString result = ok                             ? QStringLiteral("ok")
+                           : prompter.failure().isEmpty() ? QStringLiteral("Запись не выполнена")
+                                                          : prompter.failure();
+    const ProductionEntry entry =
+        RecordOf(write, m_port, ok && m_options.assignMac ? FormatMAC(mac) : QString(), configFile, result);
     m_record.append(entry);
     if (deviceRecorded)
         deviceRecorded(entry);

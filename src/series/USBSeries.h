@@ -3,6 +3,7 @@
 #include "series/ProductionRecord.h"
 #include "usblink/GuardedWrite.h"
 
+#include <QDeadlineTimer>
 #include <QString>
 
 #include <chrono>
@@ -38,6 +39,15 @@ public:
     // node that went away is not there).
     static bool PortPresent(const SerialPortInfoSource& ports, const QString& port);
 
+    // Looks at the port every `poll` until it is there (or gone, with `present` false), keeping the view alive
+    // between looks; false when `deadline` expired or `stopped` was set first.
+    static bool WaitForPort(const SerialPortInfoSource& ports, const QString& port, bool present, OperationView& view,
+                            std::chrono::milliseconds poll, const QDeadlineTimer& deadline, const bool& stopped);
+
+    // The record line of one guarded write on `port`; `macWritten` empty for none, `result` "ok" or the message.
+    static ProductionEntry RecordOf(const GuardedWrite& write, const QString& port, const QString& macWritten,
+                                    const QString& configFile, const QString& result);
+
     USBSeries(const SerialPortInfoSource& ports, QString port, OperationView& view, const BackupStore& backups,
               ProductionRecord& record, Options options);
 
@@ -54,8 +64,6 @@ public:
     std::function<void(const ProductionEntry&)> deviceRecorded;
 
 private:
-    // Waits until the port is there (or gone); false when the series was stopped first.
-    bool waitForPort(bool present);
     void writeDevice(const TConfig& config, const QString& configFile);
 
     const SerialPortInfoSource& m_ports;
