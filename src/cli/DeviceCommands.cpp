@@ -116,10 +116,10 @@ int writeConfig(const CommandArgs& args, DeviceSession& session) {
         return ExitFailed;
     // The question, with the list of changes before it, comes once the device was read.
     const BackupStore backups(BackupStore::DefaultFolder());
-    GuardedWrite::Options options{!args.has(NoBackup.name), !args.has(NoVerify.name)};
+    GuardedWrite write(session.link(), session.prompter(), backups,
+                       {!args.has(NoBackup.name), !args.has(NoVerify.name)});
     if (mac)
-        options.mac = MacDeviceBytes(mac->address);
-    GuardedWrite write(session.link(), session.prompter(), backups, options);
+        write.AssignMAC(MacDeviceBytes(mac->address));
     const bool written = write.Run(document.config);
     if (written && mac)
         RememberWrittenMAC(mac->address, mac->nextSerial);

@@ -106,12 +106,11 @@ bool USBSeries::WaitForPort(const SerialPortInfoSource& ports, const QString& po
 void USBSeries::writeDevice(const TConfig& config, const QString& configFile) {
     SeriesPrompter prompter;
     TUSBLink link(std::make_unique<QtSerialPort>(), m_view, prompter, {QStringLiteral("Авто"), m_port});
-    GuardedWrite::Options options = m_options.write;
     const quint32 nextSerial = NextMACSerial();
     const MacAddress mac = DeviceMAC(nextSerial);
+    GuardedWrite write(link, prompter, m_backups, m_options.write);
     if (m_options.assignMac)
-        options.mac = MacDeviceBytes(mac);
-    GuardedWrite write(link, prompter, m_backups, options);
+        write.AssignMAC(MacDeviceBytes(mac));
     const bool ok = link.Connect(1) && write.Run(config);
     if (ok && m_options.assignMac)
         RememberWrittenMAC(mac, nextSerial);

@@ -106,7 +106,7 @@ bool GuardedWrite::Run(const TConfig& config) {
             return false;
         }
     }
-    if (m_options.mac && !m_link.WriteMAC(*m_options.mac))
+    if (m_mac && !m_link.WriteMAC(*m_mac))
         return false;
     m_link.Reboot();
     return true;

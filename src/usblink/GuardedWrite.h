@@ -22,12 +22,13 @@ public:
     struct Options {
         bool backup = true;
         bool verify = true;
-        // The last three bytes of a MAC address to give the device once its configuration is written (and
-        // matched), before the restart, which may take it off the line for a while.
-        std::optional<std::array<quint8, 3>> mac;
     };
 
     GuardedWrite(TUSBLink& link, Prompter& prompter, const BackupStore& backups, Options options);
+
+    // The last three bytes of a MAC address Run gives the device once its configuration is written (and
+    // matched), before the restart, which may take it off the line for a while.
+    void AssignMAC(const std::array<quint8, 3>& bytes) { m_mac = bytes; }
 
     // On a connected link. True when the configuration was written (and matched), and the device restarted.
     bool Run(const TConfig& config);
@@ -53,6 +54,7 @@ private:
     Prompter& m_prompter;
     const BackupStore& m_backups;
     const Options m_options;
+    std::optional<std::array<quint8, 3>> m_mac;
 
     QString m_version;
     QString m_backupPath;

@@ -117,15 +117,16 @@ TEST_F(KavorctlDevice, SeriesWritesEachNewDeviceWithTheNextMacAndRecordsIt) {
     EXPECT_EQ(before, QStringList({"00:73:11:40:00:01", "00:73:11:40:00:02", "00:73:11:40:00:03"}));
 }
 
+// At a link of its own: a terminal's own number goes back to the system and may serve another test at once.
 TEST_F(KavorctlDevice, WaitEndsWhenThePortAppearsOrGoesAndFailsAtItsTimeout) {
-    device();
-    const QString port = m_device->port();
-    EXPECT_EQ(okOnDevice({"wait", "--timeout", "5"}), "");
-    const Outcome stillThere = onDevice({"wait", "--gone", "--timeout", "0.3"});
+    const QString port = path("ttyACM-wait");
+    auto bench = std::make_unique<Emulator>(KAVOR2_EMULATOR_PATH, QStringList{"--link", port});
+    EXPECT_EQ(ok({"device", "--port", port, "wait", "--timeout", "5"}), "");
+    const Outcome stillThere = kavorctl({"device", "--port", port, "wait", "--gone", "--timeout", "0.3"});
     EXPECT_EQ(stillThere.status, 1);
     EXPECT_EQ(stillThere.err, "Время ожидания истекло\n");
 
-    m_device.reset();
+    bench.reset();
     EXPECT_EQ(ok({"device", "--port", port, "wait", "--gone", "--timeout", "5"}), "");
     EXPECT_EQ(kavorctl({"device", "--port", port, "wait", "--timeout", "0.3"}).status, 1);
     EXPECT_EQ(kavorctl({"device", "wait"}).status, 2);
