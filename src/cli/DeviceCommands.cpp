@@ -9,10 +9,17 @@
 #include "platform/KavorError.h"
 #include "platform/ProgramSettings.h"
 #include "platform/QtSerialPort.h"
+#include "platform/QtSerialPortInfoSource.h"
+#include "series/ProductionRecord.h"
+#include "series/USBSeries.h"
 #include "usblink/GuardedWrite.h"
 #include "usblink/JournalText.h"
 #include "usblink/MacAddress.h"
 #include "usblink/TUSBLink.h"
+
+#include <QDeadlineTimer>
+
+#include <optional>
 
 namespace {
 
@@ -23,6 +30,10 @@ const CommandArgs::Option Password{QStringLiteral("--password"), true};
 const CommandArgs::Option Yes{QStringLiteral("--yes"), false};
 const CommandArgs::Option NoBackup{QStringLiteral("--no-backup"), false};
 const CommandArgs::Option NoVerify{QStringLiteral("--no-verify"), false};
+const CommandArgs::Option Mac{QStringLiteral("--mac"), true};
+const CommandArgs::Option Record{QStringLiteral("--record"), true};
+const CommandArgs::Option Gone{QStringLiteral("--gone"), false};
+const CommandArgs::Option Timeout{QStringLiteral("--timeout"), true};
 
 const QString Automatic = QStringLiteral("auto");
 constexpr int SecondGeneration = 2;
@@ -95,13 +106,32 @@ int writeConfig(const CommandArgs& args, DeviceSession& session) {
     if (const QStringList unset = document.config.UnsetForDevice(); !unset.isEmpty())
         throw KavorError(
             UnsetValuesText(document.config.FindParam(unset.constFirst(), 0)->name(), int(unset.size()) - 1));
+    const std::optional<MacChoice> mac =
+        args.has(Mac.name) ? std::optional(ChosenMac(args.value(Mac.name))) : std::nullopt;
+    // Opened before the device is touched: a record that cannot be kept stops the write.
+    std::optional<ProductionRecord> record;
+    if (args.has(Record.name))
+        record.emplace(args.value(Record.name));
     if (!session.connect())
         return ExitFailed;
     // The question, with the list of changes before it, comes once the device was read.
     const BackupStore backups(BackupStore::DefaultFolder());
     GuardedWrite write(session.link(), session.prompter(), backups,
                        {!args.has(NoBackup.name), !args.has(NoVerify.name)});
+    if (mac)
+        write.AssignMAC(MacDeviceBytes(mac->address));
     const bool written = write.Run(document.config);
+    if (written && mac)
+        RememberWrittenMAC(mac->address, mac->nextSerial);
+    if (record) {
+        const QString failure = session.prompter().firstFailure();
+        record->append(USBSeries::RecordOf(write, session.link().DevicePort(),
+                                           written && mac ? FormatMAC(mac->address) : QString(),
+                                           args.positional().at(1),
+                                           written             ? QStringLiteral("ok")
+                                           : failure.isEmpty() ? QStringLiteral("Запись не выполнена")
+                                                               : failure));
+    }
     if (!write.BackupPath().isEmpty())
         session.prompter().showMessage(MessageKind::Information, QStringLiteral("Готово"),
                                        QStringLiteral("Резервная копия: ") + write.BackupPath());
@@ -164,19 +194,39 @@ int readMac(const CommandArgs& args, DeviceSession& session, Console& console) {
 // "LastMACAddr" as that window does. The address written is the result, for a label or a log.
 int writeMac(const CommandArgs& args, DeviceSession& session, Console& console) {
     args.expectPositional(2, 2);
-    const QString given = args.positional().at(1);
-    const quint32 nextSerial = NextMACSerial();
-    MacAddress mac = DeviceMAC(nextSerial);
-    if (given != u"next") {
-        const QString fault = MacFault(given, mac);
-        if (!fault.isEmpty())
-            throw KavorError(fault);
-    }
-    if (!session.connect() || !session.link().WriteMAC(MacDeviceBytes(mac)))
+    const MacChoice mac = ChosenMac(args.positional().at(1));
+    if (!session.connect() || !session.link().WriteMAC(MacDeviceBytes(mac.address)))
         return ExitFailed;
-    RememberWrittenMAC(mac, nextSerial);
-    console.printResult(FormatMAC(mac) + u'\n');
+    RememberWrittenMAC(mac.address, mac.nextSerial);
+    console.printResult(FormatMAC(mac.address) + u'\n');
     return ExitSuccess;
+}
+
+// Waits for the port of --port to appear (or with --gone to go), looking at the system's port list twice a
+// second; status 1 when --timeout expires first.
+int waitForDevice(const CommandArgs& args, Console& console) {
+    args.expectPositional(1, 1);
+    const QString port = args.value(Port.name);
+    if (port.isEmpty() || port == Automatic)
+        throw UsageError(QStringLiteral("Для ожидания нужен порт (--port)"));
+    QDeadlineTimer deadline(QDeadlineTimer::Forever);
+    if (args.has(Timeout.name)) {
+        bool ok = false;
+        const double seconds = args.value(Timeout.name).toDouble(&ok);
+        if (!ok || seconds < 0 || seconds > 86400)
+            throw UsageError(QStringLiteral("--timeout: число секунд от 0 до 86400"));
+        deadline.setRemainingTime(qint64(seconds * 1000));
+    }
+    TerminalOperationView view(console);
+    const bool gone = args.has(Gone.name);
+    view.setStepText(gone ? USBSeries::UnplugText() : USBSeries::WaitingText());
+    view.setProgress(0, 0);
+    const QtSerialPortInfoSource ports;
+    const bool stopped = false;
+    if (USBSeries::WaitForPort(ports, port, !gone, view, std::chrono::milliseconds(500), deadline, stopped))
+        return ExitSuccess;
+    console.printMessage(QStringLiteral("Время ожидания истекло"));
+    return ExitFailed;
 }
 
 int reboot(const CommandArgs& args, DeviceSession& session) {
@@ -188,7 +238,8 @@ int reboot(const CommandArgs& args, DeviceSession& session) {
 }
 
 int device(const QStringList& arguments, Console& console) {
-    const CommandArgs args(arguments, {Port, Output, Like, Password, Yes, NoBackup, NoVerify});
+    const CommandArgs args(arguments,
+                           {Port, Output, Like, Password, Yes, NoBackup, NoVerify, Mac, Record, Gone, Timeout});
     args.expectPositional(1, -1);
     const QString action = args.positional().at(0);
     const auto run = [&](const QList<CommandArgs::Option>& options, const auto& body) {
@@ -199,7 +250,7 @@ int device(const QStringList& arguments, Console& console) {
     if (action == u"read")
         return run({Output, Like, Password}, [&](DeviceSession& s) { return readConfig(args, s); });
     if (action == u"write")
-        return run({Yes, NoBackup, NoVerify}, [&](DeviceSession& s) { return writeConfig(args, s); });
+        return run({Yes, NoBackup, NoVerify, Mac, Record}, [&](DeviceSession& s) { return writeConfig(args, s); });
     if (action == u"diff")
         return run({}, [&](DeviceSession& s) { return diffConfig(args, s, console); });
     if (action == u"version")
@@ -210,6 +261,10 @@ int device(const QStringList& arguments, Console& console) {
         return run({}, [&](DeviceSession& s) { return readMac(args, s, console); });
     if (action == u"mac-write")
         return run({}, [&](DeviceSession& s) { return writeMac(args, s, console); });
+    if (action == u"wait") {
+        args.expectOnly({Port, Gone, Timeout});
+        return waitForDevice(args, console);
+    }
     if (action == u"reboot")
         return run({}, [&](DeviceSession& s) { return reboot(args, s); });
     throw UsageError(QStringLiteral("Неизвестная команда device %1").arg(action));
@@ -222,10 +277,11 @@ QList<CliCommand> DeviceCommands() {
     return {
         {QStringLiteral("device"),
          {port + QStringLiteral("read -o FILE.kcf [--like FILE.kcf] [--password PASSWORD]"),
-          port + QStringLiteral("write FILE.kcf [--no-backup] [--no-verify] [--yes]"),
-          port + QStringLiteral("diff FILE.kcf"), port + QStringLiteral("version"), port + QStringLiteral("journal"),
-          port + QStringLiteral("mac-read"), port + QStringLiteral("mac-write MAC|next"),
-          port + QStringLiteral("reboot")},
+          port +
+              QStringLiteral("write FILE.kcf [--no-backup] [--no-verify] [--yes] [--mac next|MAC] [--record FILE.csv]"),
+          port + QStringLiteral("wait [--gone] [--timeout SECONDS]"), port + QStringLiteral("diff FILE.kcf"),
+          port + QStringLiteral("version"), port + QStringLiteral("journal"), port + QStringLiteral("mac-read"),
+          port + QStringLiteral("mac-write MAC|next"), port + QStringLiteral("reboot")},
          QStringLiteral(
              "Работа с устройством второго поколения (\"Kavor-II\") через его последовательный порт.\n"
              "--port: имя порта (ttyACM0), путь к нему или auto (по умолчанию) - поиск устройства, как в\n"
@@ -240,6 +296,9 @@ QList<CliCommand> DeviceCommands() {
              "          (--no-backup - без копии), затем выводит изменяемые параметры и задает вопрос\n"
              "          подтверждения (--yes). Записанные параметры считываются снова и сравниваются\n"
              "          (--no-verify - без проверки); при расхождении устройство не перезагружается.\n"
+             "          --mac записывает после проверки MAC-адрес (next - следующий, как mac-write next);\n"
+             "          --record дописывает строку о записи в журнал производства (CSV).\n"
+             "wait      ждет появления порта (--gone - исчезновения); код 1 по истечении --timeout секунд.\n"
              "diff      выводит параметры, которые изменит запись файла, и ничего не записывает.\n"
              "version   выводит версию устройства.\n"
              "journal   выводит журнал устройства, запись на строку.\n"

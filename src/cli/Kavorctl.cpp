@@ -5,6 +5,7 @@
 #include "cli/CommandArgs.h"
 #include "cli/Console.h"
 #include "cli/DeviceCommands.h"
+#include "cli/SeriesCommands.h"
 #include "cli/FileCommands.h"
 #include "cli/FirmwareCommands.h"
 #include "platform/KavorError.h"
@@ -43,7 +44,7 @@ bool helpRequested(const QStringList& arguments) {
 
 Kavorctl::Kavorctl() {
     for (const QList<CliCommand>& group :
-         {FileCommands(), DeviceCommands(), AvrCommands(), FirmwareCommands(), BackupCommands()})
+         {FileCommands(), DeviceCommands(), AvrCommands(), FirmwareCommands(), BackupCommands(), SeriesCommands()})
         m_commands += group;
 }
 

@@ -6,6 +6,8 @@
 
 void TerminalPrompter::showMessage(MessageKind kind, const QString&, const QString& text) {
     m_errorShown = m_errorShown || kind == MessageKind::Error;
+    if (kind != MessageKind::Information && m_firstFailure.isEmpty())
+        m_firstFailure = text;
     m_console.printMessage(text);
 }
 

@@ -20,6 +20,8 @@ public:
     // Whether an error was shown: a device operation that goes on after a failed step (a write after the
     // version could not be read) has still failed for a script.
     bool errorShown() const { return m_errorShown; }
+    // The first error or warning shown, for a record of what went wrong; empty for none.
+    const QString& firstFailure() const { return m_firstFailure; }
 
 private:
     // Prints the question with the answer given; raises KavorError when it is not yes.
@@ -28,4 +30,5 @@ private:
     Console& m_console;
     bool m_answerYes;
     bool m_errorShown = false;
+    QString m_firstFailure;
 };

@@ -106,6 +106,8 @@ bool GuardedWrite::Run(const TConfig& config) {
             return false;
         }
     }
+    if (m_mac && !m_link.WriteMAC(*m_mac))
+        return false;
     m_link.Reboot();
     return true;
 }

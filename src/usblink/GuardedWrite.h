@@ -5,6 +5,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
+#include <optional>
+
 class BackupStore;
 class Prompter;
 class TUSBLink;
@@ -23,6 +26,10 @@ public:
 
     GuardedWrite(TUSBLink& link, Prompter& prompter, const BackupStore& backups, Options options);
 
+    // The last three bytes of a MAC address Run gives the device once its configuration is written (and
+    // matched), before the restart, which may take it off the line for a while.
+    void AssignMAC(const std::array<quint8, 3>& bytes) { m_mac = bytes; }
+
     // On a connected link. True when the configuration was written (and matched), and the device restarted.
     bool Run(const TConfig& config);
     // What a write of `config` would change, as the question lists it; false (shown) when the device could
@@ -35,6 +42,8 @@ public:
     bool Declined() const { return m_declined; }
     // The backup Run wrote, empty for none.
     const QString& BackupPath() const { return m_backupPath; }
+    // The device as its backup is named: its MAC address with "-" (read only with the backup), else "unknown".
+    const QString& Device() const { return m_device; }
 
 private:
     // The configuration as written and the device's own (every read code, with its MAC read when `withMac`);
@@ -45,6 +54,7 @@ private:
     Prompter& m_prompter;
     const BackupStore& m_backups;
     const Options m_options;
+    std::optional<std::array<quint8, 3>> m_mac;
 
     QString m_version;
     QString m_backupPath;

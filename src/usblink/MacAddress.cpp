@@ -1,5 +1,6 @@
 #include "usblink/MacAddress.h"
 
+#include "platform/KavorError.h"
 #include "platform/Registry.h"
 #include "platform/Text.h"
 
@@ -90,4 +91,14 @@ void RememberWrittenMAC(const MacAddress& mac, quint32 nextSerial) {
     const quint32 serial = MacSerialNumber(mac);
     if (serial >= nextSerial)
         RegWriteInt(LastSerial, int(serial));
+}
+
+MacChoice ChosenMac(const QString& text) {
+    MacChoice choice{DeviceMAC(NextMACSerial()), NextMACSerial()};
+    if (text != u"next") {
+        const QString fault = MacFault(text, choice.address);
+        if (!fault.isEmpty())
+            throw KavorError(fault);
+    }
+    return choice;
 }

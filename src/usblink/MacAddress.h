@@ -35,3 +35,13 @@ quint32 NextMACSerial();
 // After `mac` was written into a device: "LastMACAddr" takes its serial number unless that is below
 // `nextSerial`, so re-writing an older device never lowers it.
 void RememberWrittenMAC(const MacAddress& mac, quint32 nextSerial);
+
+// The address a command is asked to write and the serial number proposed when it was asked, which
+// RememberWrittenMAC takes once it is written.
+struct MacChoice {
+    MacAddress address{};
+    quint32 nextSerial = 0;
+};
+// "next": the address proposed (NextMACSerial); else the address typed, raising KavorError with MacFault's text
+// when it may not be written.
+MacChoice ChosenMac(const QString& text);

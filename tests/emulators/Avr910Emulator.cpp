@@ -1,6 +1,7 @@
 #include "Avr910Emulator.h"
 
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -73,11 +74,18 @@ Avr910Emulator::Avr910Emulator(const Avr910Options& options)
         m_byteTime = std::chrono::nanoseconds(10'000'000'000LL / options.baud);
     m_latency = std::chrono::microseconds(options.latencyUs);
     m_firmwareVersion = options.firmwareVersion;
+    m_chipName = options.chip;
+    m_swapAfterWrites = options.swapAfterWrites;
     startServing();
 }
 
 Avr910Emulator::~Avr910Emulator() {
     stopServing();
+}
+
+void Avr910Emulator::swapChip() {
+    std::lock_guard lock(mutex());
+    m_chip = EmulatedAvrChip(m_chipName);
 }
 
 void Avr910Emulator::received(const char* bytes, qsizetype count, Clock::time_point arrived) {
@@ -135,6 +143,8 @@ QByteArray Avr910Emulator::execute(const QByteArray& command, bool& silent) {
     case 'L':
         if (m_firmwareVersion != 0)
             m_chip.startFirmware(quint8(m_firmwareVersion));
+        if (std::exchange(m_wroteInSession, false) && m_swapAfterWrites > 0 && ++m_writes % m_swapAfterWrites == 0)
+            m_chip = EmulatedAvrChip(m_chipName);
         answer = QByteArray(1, CR);
         break;
     case 'S':
@@ -176,6 +186,7 @@ QByteArray Avr910Emulator::execute(const QByteArray& command, bool& silent) {
         break;
     case 'D':
         m_chip.writeEeprom(arg(1));
+        m_wroteInSession = true;
         answer = QByteArray(1, CR);
         break;
     case 'R':
@@ -188,14 +199,17 @@ QByteArray Avr910Emulator::execute(const QByteArray& command, bool& silent) {
         break;
     case 'm':
         m_chip.commitPage();
+        m_wroteInSession = true;
         answer = QByteArray(1, CR);
         break;
     case 'e':
         m_chip.erase();
+        m_wroteInSession = true;
         answer = QByteArray(1, CR);
         break;
     case ';':
         m_chip.instruction(arg(1), arg(2), arg(3), arg(4));
+        m_wroteInSession = true;
         answer = QByteArray(1, CR);
         break;
     case ':':

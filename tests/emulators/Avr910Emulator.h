@@ -29,6 +29,9 @@ struct Avr910Options {
     int firmwareVersion = 0;
     // Every command received, one line each ("A 00 40").
     QString logPath;
+    // The person at the workplace swaps the chip for a fresh one after this many device writes (a
+    // programming session that wrote anything, ended by leaving programming mode); 0: never.
+    int swapAfterWrites = 0;
 };
 
 // A serial AVR in-system programmer with its target chip on a pseudo-terminal, served by a thread of its
@@ -46,6 +49,8 @@ public:
         std::lock_guard lock(mutex());
         return use(m_chip);
     }
+    // A fresh chip of the same kind takes the old one's place, as when the next device is put in.
+    void swapChip();
 
 private:
     void received(const char* bytes, qsizetype count, Clock::time_point arrived) override;
@@ -69,6 +74,10 @@ private:
     char m_hangupLetter = 0;
     int m_hangupCount = 0;
     int m_firmwareVersion = 0;
+    QString m_chipName;
+    int m_swapAfterWrites = 0;
+    int m_writes = 0;
+    bool m_wroteInSession = false;
     QByteArray m_pending;
     quint8 m_lastSpi = 0;
 };

@@ -104,7 +104,8 @@ const QByteArray Noise("\xFF\x00~\r\n\x7F", 6);
 } // namespace
 
 Kavor2Emulator::Kavor2Emulator(const Kavor2Options& options)
-    : PseudoTerminalDevice(options.logPath), m_latencyUs(options.latencyUs), m_statePath(options.statePath) {
+    : PseudoTerminalDevice(options.logPath), m_unplugAfterLines(options.unplugAfterLines),
+      m_unplugged(options.unplugged), m_latencyUs(options.latencyUs), m_statePath(options.statePath) {
     for (auto it = parameters().begin(); it != parameters().end(); ++it)
         m_state.insert(it.key(), initialValue(it.value()));
     m_state.insert(QStringLiteral("#V"), QStringLiteral("Kavor-II v2.07"));
@@ -199,6 +200,12 @@ void Kavor2Emulator::received(const char* bytes, qsizetype count, Clock::time_po
         }
         if (!m_silent && !answer.isEmpty())
             reply(answer);
+        if (m_linesReceived == m_unplugAfterLines) {
+            terminal().hangUp();
+            if (m_unplugged)
+                m_unplugged();
+            return;
+        }
     }
 }
 

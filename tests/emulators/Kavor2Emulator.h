@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <mutex>
 
 // How the emulated device answers and misbehaves.
@@ -25,6 +26,10 @@ struct Kavor2Options {
     QString logPath;
     // The device's state as "KEY=value" lines: loaded when the file exists, written after every change.
     QString statePath;
+    // The device goes away once it answered this many lines (-1: never): the line drops and `unplugged` is
+    // called on the serving thread, which must not destroy the device itself.
+    qint64 unplugAfterLines = -1;
+    std::function<void()> unplugged;
 };
 
 // A second-generation device on a pseudo-terminal, served by a thread of its own. It keeps every
@@ -62,6 +67,8 @@ private:
     QString m_macReply;
     qint64 m_hangupAfter = -1;
     qint64 m_linesReceived = 0;
+    qint64 m_unplugAfterLines = -1;
+    std::function<void()> m_unplugged;
     int m_latencyUs = 0;
     QString m_statePath;
     QByteArray m_pending;

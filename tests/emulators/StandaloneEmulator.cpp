@@ -8,6 +8,7 @@ StandaloneEmulator::StandaloneEmulator(const char* programName) : m_programName(
     sigemptyset(&m_stopSignals);
     sigaddset(&m_stopSignals, SIGINT);
     sigaddset(&m_stopSignals, SIGTERM);
+    sigaddset(&m_stopSignals, SIGUSR1);
     pthread_sigmask(SIG_BLOCK, &m_stopSignals, nullptr);
 }
 
@@ -21,7 +22,10 @@ bool StandaloneEmulator::announce(PseudoTerminalDevice& device, const QString& l
     return true;
 }
 
-void StandaloneEmulator::waitForStop() const {
+void StandaloneEmulator::waitForStop(const std::function<void()>& onUser1) const {
     int received = 0;
-    sigwait(&m_stopSignals, &received);
+    while (sigwait(&m_stopSignals, &received) == 0 && received == SIGUSR1) {
+        if (onUser1)
+            onUser1();
+    }
 }

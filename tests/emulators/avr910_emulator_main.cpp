@@ -61,7 +61,11 @@ int main(int argc, char* argv[]) {
                                    QStringLiteral("file"));
     const QCommandLineOption log(QStringLiteral("log"), QStringLiteral("Write every command received here."),
                                  QStringLiteral("file"));
-    parser.addOptions({chip, link, baud, latency, fault, firmwareVersion, eeprom, flash, log});
+    const QCommandLineOption swapAfterWrites(
+        QStringLiteral("swap-after-writes"),
+        QStringLiteral("Put a fresh chip in after N device writes (SIGUSR1 swaps it at any time)."),
+        QStringLiteral("N"), QStringLiteral("0"));
+    parser.addOptions({chip, link, baud, latency, fault, firmwareVersion, eeprom, flash, log, swapAfterWrites});
     parser.process(app);
 
     const StandaloneEmulator program("avr910-emulator");
@@ -76,6 +80,12 @@ int main(int argc, char* argv[]) {
     options.firmwareVersion = parser.value(firmwareVersion).toInt(&versionOk);
     options.faults = parser.values(fault);
     options.logPath = parser.value(log);
+    bool swapOk = false;
+    options.swapAfterWrites = parser.value(swapAfterWrites).toInt(&swapOk);
+    if (!swapOk || options.swapAfterWrites < 0) {
+        std::fprintf(stderr, "avr910-emulator: --swap-after-writes takes a number >= 0\n");
+        return 2;
+    }
     if (!baudOk || !latencyOk || !versionOk || options.baud < 0 || options.latencyUs < 0 ||
         options.firmwareVersion < 0 || options.firmwareVersion > 254) {
         std::fprintf(stderr,
@@ -94,7 +104,7 @@ int main(int argc, char* argv[]) {
         }
         if (!program.announce(emulator, parser.value(link)))
             return 1;
-        program.waitForStop();
+        program.waitForStop([&emulator] { emulator.swapChip(); });
         const bool saved = emulator.withChip([&](EmulatedAvrChip& c) {
             return (!parser.isSet(eeprom) || saveMemory(parser.value(eeprom), c.eeprom())) &&
                    (!parser.isSet(flash) || saveMemory(parser.value(flash), c.flash()));

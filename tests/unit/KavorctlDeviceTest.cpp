@@ -86,6 +86,70 @@ protected:
     std::unique_ptr<Emulator> m_device;
 };
 
+// Devices replugged at one link: a series writes each one as it comes, with the next MAC address, one line
+// per device on standard output and in the record. The emulator unplugs after the lines one series write
+// takes, counted on a first device.
+TEST_F(KavorctlDevice, SeriesWritesEachNewDeviceWithTheNextMacAndRecordsIt) {
+    device();
+    ASSERT_EQ(onDevice({"read", "-o", "site.kcf"}).status, 0);
+    const qsizetype linesBefore = deviceLog().size();
+    const Outcome first = kavorctl({"series", "site.kcf", "--port", m_device->port(), "--yes", "--count", "1", "--mac",
+                                    "next", "--record", "series.csv"});
+    ASSERT_EQ(first.status, 0) << first.err.toStdString();
+    EXPECT_EQ(first.out, "1\t00:73:11:40:00:02\tok\n");
+    const qsizetype linesPerDevice = deviceLog().size() - linesBefore;
+
+    const Emulator bench(KAVOR2_EMULATOR_PATH, {"--link", path("ttyACM-bench"), "--replug-after",
+                                                QString::number(linesPerDevice), "--replug-pause-ms", "300"});
+    const Outcome run = kavorctl({"series", "site.kcf", "--port", bench.port(), "--yes", "--count", "3", "--mac",
+                                  "next", "--record", "series.csv"});
+
+    EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out, "1\t00:73:11:40:00:03\tok\n2\t00:73:11:40:00:04\tok\n3\t00:73:11:40:00:05\tok\n");
+    EXPECT_TRUE(run.err.endsWith("Готово: 3, ошибок: 0\n")) << run.err.toStdString();
+    EXPECT_EQ(setting("LastMACAddr").toInt(), 0x400005);
+    const QStringList record = QString::fromUtf8(bytes("series.csv")).split("\r\n", Qt::SkipEmptyParts);
+    ASSERT_EQ(record.size(), 5) << record.join('\n').toStdString();
+    // Each replugged device had its own serial number before it was written.
+    QStringList before;
+    for (const QString& line : record.mid(2))
+        before.append(line.section(u';', 4, 4));
+    EXPECT_EQ(before, QStringList({"00:73:11:40:00:01", "00:73:11:40:00:02", "00:73:11:40:00:03"}));
+}
+
+// At a link of its own: a terminal's own number goes back to the system and may serve another test at once.
+TEST_F(KavorctlDevice, WaitEndsWhenThePortAppearsOrGoesAndFailsAtItsTimeout) {
+    const QString port = path("ttyACM-wait");
+    auto bench = std::make_unique<Emulator>(KAVOR2_EMULATOR_PATH, QStringList{"--link", port});
+    EXPECT_EQ(ok({"device", "--port", port, "wait", "--timeout", "5"}), "");
+    const Outcome stillThere = kavorctl({"device", "--port", port, "wait", "--gone", "--timeout", "0.3"});
+    EXPECT_EQ(stillThere.status, 1);
+    EXPECT_EQ(stillThere.err, "Время ожидания истекло\n");
+
+    bench.reset();
+    EXPECT_EQ(ok({"device", "--port", port, "wait", "--gone", "--timeout", "5"}), "");
+    EXPECT_EQ(kavorctl({"device", "--port", port, "wait", "--timeout", "0.3"}).status, 1);
+    EXPECT_EQ(kavorctl({"device", "wait"}).status, 2);
+}
+
+TEST_F(KavorctlDevice, WriteRecordsItsResultAndAFailedWriteSpendsNoMac) {
+    device();
+    ASSERT_EQ(onDevice({"read", "-o", "site.kcf"}).status, 0);
+    const Outcome written = onDevice({"write", "site.kcf", "--yes", "--mac", "next", "--record", "record.csv"});
+    EXPECT_EQ(written.status, 0) << written.err.toStdString();
+    device({"err=M20"});
+    const Outcome refused = onDevice({"write", "site.kcf", "--yes", "--mac", "next", "--record", "record.csv"});
+    EXPECT_EQ(refused.status, 1);
+
+    const QStringList record = QString::fromUtf8(bytes("record.csv")).split("\r\n", Qt::SkipEmptyParts);
+    ASSERT_EQ(record.size(), 3) << record.join('\n').toStdString();
+    EXPECT_EQ(record.at(1).section(u';', 5, 5), "00:73:11:40:00:02");
+    EXPECT_TRUE(record.at(1).endsWith(";ok")) << record.at(1).toStdString();
+    EXPECT_EQ(record.at(2).section(u';', 5, 5), "");
+    EXPECT_TRUE(record.at(2).section(u';', 8).startsWith("Ошибка")) << record.at(2).toStdString();
+    EXPECT_EQ(setting("LastMACAddr").toInt(), 0x400002);
+}
+
 // A port this user may not open (its node made inaccessible; root runs kavorctl as nobody, since root may
 // open anything): both generations say so after their designed prefixes, and how to put it right, naming
 // the node's owner group.

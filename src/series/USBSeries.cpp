@@ -1,0 +1,127 @@
+#include "series/USBSeries.h"
+
+#include "backup/BackupStore.h"
+#include "platform/OperationView.h"
+#include "platform/Prompter.h"
+#include "platform/QtSerialPort.h"
+#include "platform/SerialPortInfoSource.h"
+#include "usblink/MacAddress.h"
+#include "usblink/TUSBLink.h"
+
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QThread>
+
+namespace {
+
+// The series asks nobody: the person confirmed the write once for the whole series, and a device's failure
+// becomes its record line instead of a message box that would hold up the next device.
+class SeriesPrompter : public Prompter {
+public:
+    void showMessage(MessageKind kind, const QString&, const QString& text) override {
+        if (kind != MessageKind::Information && m_failure.isEmpty())
+            m_failure = text;
+    }
+    bool askYesNo(const QString&, const QString&, const QString&) override { return true; }
+    Answer askYesNoCancel(const QString&, const QString&) override { return Answer::Yes; }
+
+    const QString& failure() const { return m_failure; }
+
+private:
+    QString m_failure;
+};
+
+QString deviceBefore(const QString& backupName) {
+    MacAddress mac{};
+    return ParseMAC(QString(backupName).replace(u'-', u':'), mac) ? FormatMAC(mac) : QString();
+}
+
+} // namespace
+
+bool USBSeries::PortPresent(const SerialPortInfoSource& ports, const QString& port) {
+    if (port.contains(u'/'))
+        return QFileInfo::exists(port);
+    for (const SerialPortDescription& description : ports.availablePorts()) {
+        if (description.portName == port)
+            return true;
+    }
+    return false;
+}
+
+ProductionEntry USBSeries::RecordOf(const GuardedWrite& write, const QString& port, const QString& macWritten,
+                                    const QString& configFile, const QString& result) {
+    ProductionEntry entry;
+    entry.time = QDateTime::currentDateTime();
+    entry.generation = BackupStore::GenerationName(1);
+    entry.port = port;
+    entry.chipOrVersion = write.Version();
+    entry.deviceBefore = deviceBefore(write.Device());
+    entry.macWritten = macWritten;
+    entry.configFile = configFile;
+    entry.backupFile = write.BackupPath();
+    entry.result = result;
+    return entry;
+}
+
+USBSeries::USBSeries(const SerialPortInfoSource& ports, QString port, OperationView& view, const BackupStore& backups,
+                     ProductionRecord& record, Options options)
+    : m_ports(ports), m_port(std::move(port)), m_view(view), m_backups(backups), m_record(record), m_options(options) {}
+
+void USBSeries::Run(const TConfig& config, const QString& configFile) {
+    m_stopped = false;
+    bool written = false;
+    while (!m_stopped && (m_options.count == 0 || m_done + m_failed < m_options.count)) {
+        if (written) {
+            m_view.setStepText(UnplugText());
+            m_view.setProgress(0, 0);
+            if (!WaitForPort(m_ports, m_port, false, m_view, m_options.poll, QDeadlineTimer::Forever, m_stopped))
+                return;
+        }
+        m_view.setStepText(WaitingText());
+        m_view.setProgress(0, 0);
+        if (!WaitForPort(m_ports, m_port, true, m_view, m_options.poll, QDeadlineTimer::Forever, m_stopped))
+            return;
+        writeDevice(config, configFile);
+        written = true;
+    }
+}
+
+bool USBSeries::WaitForPort(const SerialPortInfoSource& ports, const QString& port, bool present, OperationView& view,
+                            std::chrono::milliseconds poll, const QDeadlineTimer& deadline, const bool& stopped) {
+    for (;;) {
+        if (stopped)
+            return false;
+        if (PortPresent(ports, port) == present)
+            return true;
+        if (deadline.hasExpired())
+            return false;
+        const QDeadlineTimer nextLook(poll);
+        while (!nextLook.hasExpired() && !deadline.hasExpired() && !stopped) {
+            view.keepAlive();
+            QThread::msleep(10);
+        }
+    }
+}
+
+void USBSeries::writeDevice(const TConfig& config, const QString& configFile) {
+    SeriesPrompter prompter;
+    TUSBLink link(std::make_unique<QtSerialPort>(), m_view, prompter, {QStringLiteral("Авто"), m_port});
+    const quint32 nextSerial = NextMACSerial();
+    const MacAddress mac = DeviceMAC(nextSerial);
+    GuardedWrite write(link, prompter, m_backups, m_options.write);
+    if (m_options.assignMac)
+        write.AssignMAC(MacDeviceBytes(mac));
+    const bool ok = link.Connect(1) && write.Run(config);
+    if (ok && m_options.assignMac)
+        RememberWrittenMAC(mac, nextSerial);
+    ++(ok ? m_done : m_failed);
+
+    const QString result = ok                             ? QStringLiteral("ok")
+                           : prompter.failure().isEmpty() ? QStringLiteral("Запись не выполнена")
+                                                          : prompter.failure();
+    const ProductionEntry entry =
+        RecordOf(write, m_port, ok && m_options.assignMac ? FormatMAC(mac) : QString(), configFile, result);
+    m_record.append(entry);
+    if (deviceRecorded)
+        deviceRecorded(entry);
+}
