@@ -292,8 +292,10 @@ bool TFmMain::openStartFile() {
 }
 
 void TFmMain::readPortLists() {
-    CBPort->setPorts(PortChoices::programmerPorts(m_ports));
-    CBUSBPort->setPorts(PortChoices::devicePorts(m_ports));
+    // The system's list is read once for both: it enumerates the devices and reads /dev each time.
+    const QList<SerialPortDescription> present = m_ports.availablePorts();
+    CBPort->setPorts(PortChoices::programmerPorts(present));
+    CBUSBPort->setPorts(PortChoices::devicePorts(present));
 }
 
 void TFmMain::FormDestroy() {

@@ -30,13 +30,12 @@ QList<PortChoice> PortChoices::describe(const QStringList& names, const QList<Se
     return choices;
 }
 
-QList<PortChoice> PortChoices::programmerPorts(const SerialPortInfoSource& source) {
-    return describe(ProgramSettings::ProgrammerPortNames(), source.availablePorts());
+QList<PortChoice> PortChoices::programmerPorts(const QList<SerialPortDescription>& present) {
+    return describe(ProgramSettings::ProgrammerPortNames(), present);
 }
 
-QList<PortChoice> PortChoices::devicePorts(const SerialPortInfoSource& source) {
+QList<PortChoice> PortChoices::devicePorts(const QList<SerialPortDescription>& present) {
     const QStringList names = ProgramSettings::DevicePortNames();
     // "Авто" is no port: it stands as it is.
-    return QList<PortChoice>{{names.first(), names.first()}} +
-           describe(names.mid(1), source.availablePorts());
+    return QList<PortChoice>{{names.first(), names.first()}} + describe(names.mid(1), present);
 }

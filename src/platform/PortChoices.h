@@ -21,10 +21,11 @@ public:
     // serial number the system reports, those it knows; the bare name for a port present without them;
     // "ttyUSB3 — нет устройства" for a port that is not there.
     static QString label(const QString& name, const QList<SerialPortDescription>& present);
-    // The serial programmer's ports (ProgramSettings::ProgrammerPortNames()).
-    static QList<PortChoice> programmerPorts(const SerialPortInfoSource& source);
+    // The serial programmer's ports (ProgramSettings::ProgrammerPortNames()), labelled from `present`, what
+    // SerialPortInfoSource::availablePorts() gave: both lists are filled from one look at the system.
+    static QList<PortChoice> programmerPorts(const QList<SerialPortDescription>& present);
     // "Авто", then the programmer's ports (ProgramSettings::DevicePortNames()).
-    static QList<PortChoice> devicePorts(const SerialPortInfoSource& source);
+    static QList<PortChoice> devicePorts(const QList<SerialPortDescription>& present);
 
 private:
     static QList<PortChoice> describe(const QStringList& names, const QList<SerialPortDescription>& present);

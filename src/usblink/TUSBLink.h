@@ -76,8 +76,8 @@ public:
     // The firmware version after the "v" of the "#Kavor" line, empty after a failure.
     QString ReadVersion();
     // The last operation failed for want of a link: the port could not be opened, the line dropped, or the
-    // device left the version unanswered. Its message is all a person needs, so the command sends nothing further; a
-    // device that answered with an unexpected text is still there and the command goes on.
+    // device left the version unanswered. Its message is all a person needs, so the command sends nothing
+    // further; a device that answered with an unexpected text is still there and the command goes on.
     bool LinkFailed() const { return m_linkFailed; }
     // Sends the restart command; the device does not answer it.
     void Reboot();
