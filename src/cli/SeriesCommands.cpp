@@ -9,12 +9,9 @@
 #include "config/ParamTable.h"
 #include "platform/KavorError.h"
 #include "platform/ProgramSettings.h"
-#include "platform/QtSerialPort.h"
 #include "platform/QtSerialPortInfoSource.h"
 #include "series/ProductionRecord.h"
 #include "series/USBSeries.h"
-#include "usblink/MacAddress.h"
-#include "usblink/TUSBLink.h"
 
 namespace {
 
@@ -35,8 +32,7 @@ QString seriesPort(const CommandArgs& args, TerminalOperationView& view, Termina
         throw UsageError(QStringLiteral("Не указан порт"));
     if (port != u"auto")
         return port;
-    TUSBLink link(std::make_unique<QtSerialPort>(), view, prompter, ProgramSettings::DevicePortNames());
-    return link.Connect(0) ? link.DevicePort() : QString();
+    return USBSeries::SeriesPort(ProgramSettings::DevicePortNames(), 0, view, prompter);
 }
 
 int series(const QStringList& arguments, Console& console) {

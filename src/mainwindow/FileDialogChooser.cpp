@@ -1,5 +1,6 @@
 #include "mainwindow/FileDialogChooser.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -47,12 +48,14 @@ private:
 };
 
 QString choose(QWidget* parent, const FileChooser::Request& request, QFileDialog::AcceptMode mode) {
-    ConfFileDialog dialog(parent);
+    // Over the window that asks: a modal one (the series window) would otherwise cover the dialog.
+    ConfFileDialog dialog(QApplication::activeModalWidget() ? QApplication::activeModalWidget() : parent);
     dialog.setAcceptMode(mode);
     dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     dialog.setWindowTitle(mode == QFileDialog::AcceptOpen ? QStringLiteral("Открыть")
                                                           : QStringLiteral("Сохранить как"));
     dialog.setDefaultSuffix(request.defaultSuffix);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, request.appendsTo);
     dialog.setNameFilters(request.filters);
     if (!request.fileName.isEmpty())
         dialog.selectFile(request.fileName);

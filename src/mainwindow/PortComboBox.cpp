@@ -52,3 +52,12 @@ QString PortComboBox::portName() const {
         return m_typedPath;
     return currentIndex() < 0 ? QString() : itemData(currentIndex()).toString();
 }
+
+QStringList PortComboBox::linkPorts() const {
+    const QStringList offered = portNames();
+    return m_typedPath.isEmpty() ? offered : QStringList{offered.value(0), m_typedPath};
+}
+
+int PortComboBox::linkPortIndex() const {
+    return m_typedPath.isEmpty() ? portIndex() : 1;
+}

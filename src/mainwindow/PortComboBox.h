@@ -25,6 +25,11 @@ public:
     void setPortIndex(int index);
     // The port to open: the typed path, else the chosen item's name; empty when neither is set.
     QString portName() const;
+    // The device ports as the second-generation link takes them, "Авто" first: the items, or the typed path
+    // in place of them...
+    QStringList linkPorts() const;
+    // ...and which of them the link connects to.
+    int linkPortIndex() const;
 
 private:
     QString m_typedPath;

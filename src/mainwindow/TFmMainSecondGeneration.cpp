@@ -15,26 +15,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 
-namespace {
-
-// The device ports as the link takes them, "Авто" first: the ones the setup panel offers, or the path typed
-// there in place of them.
-QStringList devicePorts(const PortComboBox& box) {
-    const QStringList offered = box.portNames();
-    return box.typedPath().isEmpty() ? offered : QStringList{offered.first(), box.typedPath()};
-}
-
-// Which of devicePorts() the link connects to.
-int devicePortIndex(const PortComboBox& box) {
-    return box.typedPath().isEmpty() ? box.portIndex() : 1;
-}
-
-} // namespace
-
 void TFmMain::readSecondGeneration() {
     TFmUSBLink view(this);
-    TUSBLink link(std::make_unique<QtSerialPort>(), view, m_prompter, devicePorts(*CBUSBPort));
-    if (!link.Connect(devicePortIndex(*CBUSBPort)))
+    TUSBLink link(std::make_unique<QtSerialPort>(), view, m_prompter, CBUSBPort->linkPorts());
+    if (!link.Connect(CBUSBPort->linkPortIndex()))
         return;
     const QString version = link.ReadVersion();
     if (link.LinkFailed())
@@ -59,8 +43,8 @@ void TFmMain::writeSecondGeneration() {
         return;
     }
     TFmUSBLink view(this);
-    TUSBLink link(std::make_unique<QtSerialPort>(), view, m_prompter, devicePorts(*CBUSBPort));
-    if (!link.Connect(devicePortIndex(*CBUSBPort)))
+    TUSBLink link(std::make_unique<QtSerialPort>(), view, m_prompter, CBUSBPort->linkPorts());
+    if (!link.Connect(CBUSBPort->linkPortIndex()))
         return;
     const BackupStore backups(BackupStore::DefaultFolder());
     GuardedWrite write(link, m_prompter, backups, {CBBackup->isChecked(), CBVerifyKavorII->isChecked()});
@@ -73,8 +57,8 @@ void TFmMain::ActJournalExecute() {
     QString journal;
     {
         TFmUSBLink view(this);
-        TUSBLink link(std::make_unique<QtSerialPort>(), view, m_prompter, devicePorts(*CBUSBPort));
-        if (!link.Connect(devicePortIndex(*CBUSBPort)))
+        TUSBLink link(std::make_unique<QtSerialPort>(), view, m_prompter, CBUSBPort->linkPorts());
+        if (!link.Connect(CBUSBPort->linkPortIndex()))
             return;
         // A failed read has been reported; the window still opens, empty.
         journal = link.ReadJournal();
@@ -85,6 +69,6 @@ void TFmMain::ActJournalExecute() {
 }
 
 void TFmMain::ActMACAddrExecute() {
-    TFmMACAddr macWindow(this, m_prompter, devicePorts(*CBUSBPort), devicePortIndex(*CBUSBPort));
+    TFmMACAddr macWindow(this, m_prompter, CBUSBPort->linkPorts(), CBUSBPort->linkPortIndex());
     macWindow.exec();
 }

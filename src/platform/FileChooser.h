@@ -16,6 +16,8 @@ public:
         QStringList filters;
         // Lists the folder's files by name, last first (names that begin with their time: newest first).
         bool newestFirst = false;
+        // The chosen file is appended to, never replaced: an existing one is taken without asking.
+        bool appendsTo = false;
     };
 
     virtual ~FileChooser() = default;

@@ -38,6 +38,14 @@ QString deviceBefore(const QString& backupName) {
 
 } // namespace
 
+QString USBSeries::SeriesPort(const QStringList& devicePorts, int portIndex, OperationView& view,
+                              Prompter& prompter) {
+    if (portIndex > 0)
+        return devicePorts.value(portIndex);
+    TUSBLink link(std::make_unique<QtSerialPort>(), view, prompter, devicePorts);
+    return link.Connect(0) ? link.DevicePort() : QString();
+}
+
 bool USBSeries::PortPresent(const SerialPortInfoSource& ports, const QString& port) {
     if (port.contains(u'/'))
         return QFileInfo::exists(port);

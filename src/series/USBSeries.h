@@ -11,6 +11,7 @@
 
 class BackupStore;
 class OperationView;
+class Prompter;
 class SerialPortInfoSource;
 class TConfig;
 
@@ -34,6 +35,11 @@ public:
     // Waiting for the first device: the one plugged at the start is written at once.
     static QString WaitingText() { return QStringLiteral("Подключите устройство"); }
     static QString UnplugText() { return QStringLiteral("Отключите устройство"); }
+
+    // The port a series waits on: the `portIndex`-th of `devicePorts` (the settings' list, "Авто" first, as
+    // TUSBLink takes it), or for "Авто" the port where the automatic search finds a device now. Empty, the
+    // failure shown through `prompter`, when the search finds none.
+    static QString SeriesPort(const QStringList& devicePorts, int portIndex, OperationView& view, Prompter& prompter);
 
     // Whether the port is there: a name among the ports the system reports, a path as a file (a link to a
     // node that went away is not there).
