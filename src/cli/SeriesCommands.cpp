@@ -4,6 +4,7 @@
 #include "cli/CommandArgs.h"
 #include "cli/ConfigDocument.h"
 #include "cli/Console.h"
+#include "cli/SeriesInterrupt.h"
 #include "cli/TerminalOperationView.h"
 #include "cli/TerminalPrompter.h"
 #include "config/ParamTable.h"
@@ -77,6 +78,11 @@ int series(const QStringList& arguments, Console& console) {
         console.printResult(QStringList{QString::number(++number), entry.macWritten, entry.result}.join(u'\t') + u'\n');
         console.printMessage(QStringLiteral("Готово: %1, ошибок: %2").arg(run.Done()).arg(run.Failed()));
     };
+    const SeriesInterrupt interrupt;
+    view.whileWaiting = [&run] {
+        if (SeriesInterrupt::requested())
+            run.Stop();
+    };
     run.Run(document.config, configFile);
     return run.Failed() == 0 ? ExitSuccess : ExitFailed;
 }
@@ -95,7 +101,8 @@ QList<CliCommand> SeriesCommands() {
              "--mac next   каждому устройству - следующий MAC-адрес (настройка \"LastMACAddr\"); при ошибке\n"
              "             адрес достается следующему устройству.\n"
              "--record     журнал производства (CSV, строка на устройство, только дописывается).\n"
-             "--count N    закончить после N устройств; без него - до прерывания.\n"
+             "--count N    закончить после N устройств; без него - до Ctrl+C (устройство, которое\n"
+             "             записывается, дописывается и попадает в журнал; второй Ctrl+C - сразу).\n"
              "На стандартный вывод - строка на устройство (номер, записанный MAC-адрес, результат), счетчики -\n"
              "на стандартный поток ошибок. Код 1, если хоть одно устройство не записано.\n"),
          series},

@@ -36,6 +36,8 @@ void TerminalOperationView::setProgress(int maximum, int position) {
 }
 
 void TerminalOperationView::keepAlive() {
+    if (whileWaiting)
+        whileWaiting();
     if (!busy() || (m_sinceTurn.isValid() && m_sinceTurn.elapsed() < BusyTurnMs))
         return;
     if (m_sinceTurn.isValid())

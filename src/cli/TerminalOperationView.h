@@ -4,6 +4,8 @@
 
 #include <QElapsedTimer>
 
+#include <functional>
+
 class Console;
 
 // A device operation's progress as one status line on the terminal: the step text and, while the progress
@@ -21,6 +23,9 @@ public:
     void setShown(bool shown) override;
     // A terminal needs no events let through while the operation waits; a busy bar turns here.
     void keepAlive() override;
+
+    // Called at every keepAlive(): a series looks there whether the person asked it to stop.
+    std::function<void()> whileWaiting;
 
 private:
     bool busy() const { return m_progressVisible && m_maximum == 0; }

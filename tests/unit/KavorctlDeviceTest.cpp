@@ -17,6 +17,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+#include <csignal>
 #include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -115,6 +116,34 @@ TEST_F(KavorctlDevice, SeriesWritesEachNewDeviceWithTheNextMacAndRecordsIt) {
     for (const QString& line : record.mid(2))
         before.append(line.section(u';', 4, 4));
     EXPECT_EQ(before, QStringList({"00:73:11:40:00:01", "00:73:11:40:00:02", "00:73:11:40:00:03"}));
+}
+
+// Ctrl+C in the middle of a device's write: the device is written to its end (restarted) and recorded, the
+// series ends there with its status, and no next device is waited for.
+TEST_F(KavorctlDevice, CtrlCEndsTheSeriesOnceTheDeviceInHandIsRecorded) {
+    device();
+    ASSERT_EQ(onDevice({"read", "-o", "site.kcf"}).status, 0);
+    const Emulator bench(KAVOR2_EMULATOR_PATH, {"--link", path("ttyACM-ctrlc"), "--latency-ms", "10", "--log",
+                                                path("bench.log"), "--replug-after", "1000"});
+    QProcess series;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_CONFIG_HOME", path("config"));
+    environment.insert("XDG_DATA_HOME", path("data"));
+    series.setProcessEnvironment(environment);
+    series.setWorkingDirectory(path(""));
+    series.start(KAVORCTL_PATH, {"series", "site.kcf", "--port", bench.port(), "--yes", "--record", "series.csv"});
+    const QDeadlineTimer writing(20000);
+    while (fileLines(path("bench.log")).size() < 5 && !writing.hasExpired())
+        series.waitForFinished(10);
+    ASSERT_EQ(series.state(), QProcess::Running);
+    ::kill(pid_t(series.processId()), SIGINT);
+
+    ASSERT_TRUE(series.waitForFinished(20000));
+    EXPECT_EQ(series.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(series.exitCode(), 0);
+    EXPECT_EQ(QString::fromUtf8(series.readAllStandardOutput()), "1\t\tok\n");
+    EXPECT_EQ(fileLines(path("bench.log")).constLast(), "#S");
+    EXPECT_EQ(QString::fromUtf8(bytes("series.csv")).split("\r\n", Qt::SkipEmptyParts).size(), 2);
 }
 
 // At a link of its own: a terminal's own number goes back to the system and may serve another test at once.
