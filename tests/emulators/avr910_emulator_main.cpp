@@ -63,7 +63,8 @@ int main(int argc, char* argv[]) {
                                  QStringLiteral("file"));
     const QCommandLineOption swapAfterWrites(
         QStringLiteral("swap-after-writes"),
-        QStringLiteral("Put a fresh chip in after N device writes (SIGUSR1 swaps it at any time)."),
+        QStringLiteral("Put a fresh chip in after N device writes, each ended by a programming session that wrote "
+                       "the fuses (SIGUSR1 swaps it at any time)."),
         QStringLiteral("N"), QStringLiteral("0"));
     parser.addOptions({chip, link, baud, latency, fault, firmwareVersion, eeprom, flash, log, swapAfterWrites});
     parser.process(app);

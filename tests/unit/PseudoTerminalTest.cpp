@@ -62,11 +62,14 @@ public:
         }
         return reply;
     }
-    // Writes the EEPROM byte at address 0 in a programming session of its own.
-    void writeFirstByte(char value) {
+    // Writes the EEPROM byte at address 0 in a programming session of its own, with the low fuse when
+    // `fuses`, as a device write ends.
+    void writeFirstByte(char value, bool fuses = true) {
         exchange("P", 1);
         exchange(QByteArray("A\x00\x00", 3), 1);
         exchange(QByteArray("D") + value, 1);
+        if (fuses)
+            exchange(QByteArray("\x3B\xAC\xA0\x00\xEF", 5), 1);
         exchange("L", 1);
     }
     QByteArray firstByte() {
@@ -89,11 +92,12 @@ TEST(Avr910Emulator, PutsAFreshChipInAfterTheGivenWritesOrWhenTold) {
     EXPECT_EQ(client.firstByte(), QByteArray("\x42"));
     client.writeFirstByte('\x43');
     EXPECT_EQ(client.firstByte(), QByteArray("\xFF"));
-    // Reading alone is no write.
+    // Reading alone is no write, nor is a session that leaves the fuses: a device write is not over before them.
     client.exchange("P", 1);
     client.exchange("L", 1);
-    client.writeFirstByte('\x44');
-    EXPECT_EQ(client.firstByte(), QByteArray("\x44"));
+    client.writeFirstByte('\x44', false);
+    client.writeFirstByte('\x45');
+    EXPECT_EQ(client.firstByte(), QByteArray("\x45"));
 
     programmer.swapChip();
     EXPECT_EQ(client.firstByte(), QByteArray("\xFF"));
