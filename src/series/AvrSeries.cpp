@@ -57,12 +57,9 @@ void AvrSeries::writeDevice(const DeviceProgramming::ConfigurationImage& image, 
         return;
     }
     ++(ok ? m_done : m_failed);
-    const QString result = ok                             ? QStringLiteral("ok")
-                           : prompter.failure().isEmpty() ? QStringLiteral("Запись не выполнена")
-                                                          : prompter.failure();
     // The chip identified is the last operation's, which is this device's only when its write began.
-    const ProductionEntry entry =
-        RecordOf(param, keeper ? DeviceProgramming::DetectedChip() : ctUnknown, kept, configFile, result);
+    const ProductionEntry entry = RecordOf(param, keeper ? DeviceProgramming::DetectedChip() : ctUnknown, kept,
+                                           configFile, ProductionRecord::Result(ok, prompter.failure()));
     m_record.append(entry);
     if (deviceRecorded)
         deviceRecorded(entry);
