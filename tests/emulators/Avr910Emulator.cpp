@@ -98,6 +98,11 @@ void Avr910Emulator::setTargetPresent(bool present) {
     m_noTarget = !present;
 }
 
+bool Avr910Emulator::targetPresent() {
+    std::lock_guard lock(mutex());
+    return !m_noTarget;
+}
+
 void Avr910Emulator::received(const char* bytes, qsizetype count, Clock::time_point arrived) {
     for (qsizetype i = 0; i < count && terminal().masterFd() >= 0; ++i) {
         // A byte cannot have arrived before the wire could carry it after the previous one.

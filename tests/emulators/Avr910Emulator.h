@@ -55,6 +55,7 @@ public:
     // Takes the chip out from behind the programmer (its signature then reads FF FF FF, as with the
     // "notarget" fault) or puts it back; the chip keeps its memories meanwhile.
     void setTargetPresent(bool present);
+    bool targetPresent();
 
 private:
     void received(const char* bytes, qsizetype count, Clock::time_point arrived) override;

@@ -6,7 +6,6 @@
 #include "platform/KavorError.h"
 #include "programming/EepromImage.h"
 #include "programming/KavorChip.h"
-#include "programming/SerialProgrammer.h"
 
 #include "Avr910Emulator.h"
 #include "QtPrinters.h"

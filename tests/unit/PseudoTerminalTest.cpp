@@ -5,10 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
+#include <csignal>
+#include <functional>
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
@@ -101,6 +105,36 @@ TEST(Avr910Emulator, PutsAFreshChipInAfterTheGivenWritesOrWhenTold) {
 
     programmer.swapChip();
     EXPECT_EQ(client.firstByte(), QByteArray("\xFF"));
+}
+
+// By hand at the standalone programmer: SIGUSR2 takes the chip out, so that its signature reads as no chip's,
+// and puts it back with what it held; SIGUSR1 puts a fresh one in.
+TEST(Avr910Emulator, SignalsTakeTheChipOutPutItBackAndSwapIt) {
+    QProcess emulator;
+    emulator.start(QStringLiteral(AVR910_EMULATOR_PATH), {"--chip", "m328p"});
+    ASSERT_TRUE(emulator.waitForReadyRead(10000)) << emulator.readAllStandardError().toStdString();
+    RawClient client(QString::fromUtf8(emulator.readLine()).trimmed());
+    // The signal is taken on the emulator's own time: the answer is looked for until a deadline.
+    const auto answerAfter = [&](int signal, const std::function<QByteArray()>& ask, const QByteArray& expected) {
+        ::kill(pid_t(emulator.processId()), signal);
+        const QDeadlineTimer deadline(10000);
+        QByteArray answer = ask();
+        while (answer != expected && !deadline.hasExpired())
+            answer = ask();
+        return answer;
+    };
+    const auto signature = [&] { return client.exchange("s", 3); };
+    const auto firstByte = [&] { return client.firstByte(); };
+
+    EXPECT_EQ(signature(), QByteArray("\x0F\x95\x1E"));
+    client.writeFirstByte('\x42');
+    EXPECT_EQ(answerAfter(SIGUSR2, signature, QByteArray(3, '\xFF')), QByteArray(3, '\xFF'));
+    EXPECT_EQ(answerAfter(SIGUSR2, signature, QByteArray("\x0F\x95\x1E")), QByteArray("\x0F\x95\x1E"));
+    EXPECT_EQ(firstByte(), QByteArray("\x42"));
+    EXPECT_EQ(answerAfter(SIGUSR1, firstByte, QByteArray("\xFF")), QByteArray("\xFF"));
+
+    emulator.terminate();
+    EXPECT_TRUE(emulator.waitForFinished(10000));
 }
 
 } // namespace
