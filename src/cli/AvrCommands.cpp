@@ -3,6 +3,8 @@
 #include "cli/CommandArgs.h"
 #include "cli/ConfigDocument.h"
 #include "cli/Console.h"
+#include "cli/NextDeviceInput.h"
+#include "cli/SeriesOutput.h"
 #include "cli/TerminalOperationView.h"
 #include "cli/TerminalPrompter.h"
 #include "platform/ProgramSettings.h"
@@ -11,6 +13,8 @@
 #include "programming/EepromBackup.h"
 #include "programming/TProgrParam.h"
 #include "programming/ToolFlavour.h"
+#include "series/AvrSeries.h"
+#include "series/ProductionRecord.h"
 
 #include <QDir>
 
@@ -32,6 +36,8 @@ const CommandArgs::Option NoVerify{QStringLiteral("--no-verify"), false};
 const CommandArgs::Option NoProtect{QStringLiteral("--no-protect"), false};
 const CommandArgs::Option Yes{QStringLiteral("--yes"), false};
 const CommandArgs::Option NoBackup{QStringLiteral("--no-backup"), false};
+const CommandArgs::Option Record{QStringLiteral("--record"), true};
+const CommandArgs::Option Count{QStringLiteral("--count"), true};
 
 const QList<CommandArgs::Option> SerialOptions{Port, Baud};
 const QList<CommandArgs::Option> IspOptions{Tool, Speed, ToolArgs};
@@ -117,32 +123,71 @@ int writeDevice(const CommandArgs& args, Console& console) {
     TerminalOperationView view(console);
     TerminalPrompter prompter(console, args.has(Yes.name));
     ConfigDocument document;
-    if (!document.loadOfGeneration(args.positional().at(1), FirstGeneration, prompter))
+    const QString configFile = args.positional().at(1);
+    if (!document.loadOfGeneration(configFile, FirstGeneration, prompter))
         return ExitFailed;
+    // Opened before the device is touched: a record that cannot be kept stops the write.
+    std::optional<ProductionRecord> record;
+    if (args.has(Record.name))
+        record.emplace(args.value(Record.name));
     prompter.askYesNo(QStringLiteral("Предупреждение"),
                       QStringLiteral("Записать текущую конфигурацию в коммуникатор? "));
     std::optional<DeviceProgramming::ConfigurationImage> image =
         DeviceProgramming::ImageToWrite(document.config, prompter);
     if (!image)
         return ExitFailed;
-    const std::optional<DeviceProgramming::EepromKeeper> keeper =
-        EepromBackupKeeper(BackupStore(BackupStore::DefaultFolder()), !args.has(NoBackup.name), prompter);
+    KeptEeprom kept;
+    const std::optional<DeviceProgramming::EepromKeeper> keeper = EepromBackupKeeper(
+        BackupStore(BackupStore::DefaultFolder()), !args.has(NoBackup.name), prompter, record ? &kept : nullptr);
     if (!keeper)
         return ExitFailed;
     DeviceProgramming programming(view, prompter);
-    if (!programming.WriteImage(param, *image, *keeper))
+    const bool written = programming.WriteImage(param, *image, *keeper);
+    if (record)
+        record->append(AvrSeries::RecordOf(param, DeviceProgramming::DetectedChip(), kept, configFile,
+                                           ProductionRecord::Result(written, prompter.firstFailure())));
+    if (!written)
         return ExitFailed;
     prompter.showMessage(MessageKind::Information, QStringLiteral("Готово"), QStringLiteral("Запись завершена"));
     prompter.showMessage(MessageKind::Information, QStringLiteral("Готово"), DeviceProgramming::WrittenSummary());
     return ExitSuccess;
 }
 
+int writeSeries(const CommandArgs& args, Console& console) {
+    args.expectPositional(2, 2);
+    const TProgrParam param = programmerParam(args);
+    const QString recordPath = args.required(Record.name);
+    const AvrSeries::Options options{!args.has(NoBackup.name), SeriesCount(args)};
+    TerminalOperationView view(console);
+    TerminalPrompter prompter(console, args.has(Yes.name));
+    ConfigDocument document;
+    const QString configFile = args.positional().at(1);
+    if (!document.loadOfGeneration(configFile, FirstGeneration, prompter))
+        return ExitFailed;
+    // Asked once for the whole series; every device is then written without the question.
+    prompter.askYesNo(QStringLiteral("Предупреждение"),
+                      QStringLiteral("Записать в каждое подключаемое устройство текущий набор параметров?"));
+    const std::optional<DeviceProgramming::ConfigurationImage> image =
+        DeviceProgramming::ImageToWrite(document.config, prompter);
+    if (!image)
+        return ExitFailed;
+    ProductionRecord record(recordPath);
+
+    const BackupStore backups(BackupStore::DefaultFolder());
+    NextDeviceInput input(console, stdin);
+    AvrSeries run(param, view, backups, record, options, [&input] { return input.next(); });
+    run.deviceRecorded = SeriesPrinter(console, run);
+    run.noChip = [&console](const QString& message) { console.printMessage(message); };
+    run.Run(*image, configFile);
+    return run.Failed() == 0 ? ExitSuccess : ExitFailed;
+}
+
 int avr(const QStringList& arguments, Console& console) {
     const QList<CommandArgs::Option> programmerOptions =
         QList<CommandArgs::Option>{ProgrammerKind} + SerialOptions + IspOptions;
     const QList<CommandArgs::Option> readOptions{Output, Like, Password, Yes};
-    const QList<CommandArgs::Option> writeOptions{NewSim, NoVerify, NoProtect, NoBackup, Yes};
-    const CommandArgs args(arguments, programmerOptions + readOptions + writeOptions);
+    const QList<CommandArgs::Option> writeOptions{NewSim, NoVerify, NoProtect, NoBackup, Yes, Record};
+    const CommandArgs args(arguments, programmerOptions + readOptions + writeOptions + QList{Count});
     args.expectPositional(1, -1);
     const QString action = args.positional().at(0);
     if (action == u"read") {
@@ -153,6 +198,10 @@ int avr(const QStringList& arguments, Console& console) {
         args.expectOnly(programmerOptions + writeOptions);
         return writeDevice(args, console);
     }
+    if (action == u"series") {
+        args.expectOnly(programmerOptions + writeOptions + QList{Count});
+        return writeSeries(args, console);
+    }
     throw UsageError(QStringLiteral("Неизвестная команда avr %1").arg(action));
 }
 
@@ -162,12 +211,14 @@ QList<CliCommand> AvrCommands() {
     const QString serial = QStringLiteral("avr --programmer serial --port NAME|PATH [--baud 19200|115200] ");
     const QString isp = QStringLiteral("avr --programmer isp --tool PATH [--speed TEXT] [--tool-args TEXT] ");
     const QString read = QStringLiteral("read -o FILE.kcf [--like FILE.kcf] [--password PASSWORD] [--yes]");
-    const QString write =
-        QStringLiteral("write FILE.kcf [--new-sim] [--no-verify] [--no-protect] [--no-backup] [--yes]");
+    const QString write = QStringLiteral(
+        "write FILE.kcf [--new-sim] [--no-verify] [--no-protect] [--no-backup] [--record FILE.csv] [--yes]");
+    const QString series = QStringLiteral("series FILE.kcf --record FILE.csv [--count N] [--new-sim] [--no-verify] "
+                                          "[--no-protect] [--no-backup] [--yes]");
     const ProgramSettings defaults;
     return {
         {QStringLiteral("avr"),
-         {serial + read, serial + write, isp + read, isp + write},
+         {serial + read, serial + write, serial + series, isp + read, isp + write, isp + series},
          QStringLiteral(
              "Чтение и запись устройства первого поколения (\"Kavor\") через программатор.\n"
              "serial - последовательный программатор (\"AVR Loader\") на порту NAME (ttyUSB0) или PATH,\n"
@@ -185,7 +236,15 @@ QList<CliCommand> AvrCommands() {
              "write  записывает конфигурацию файла вместе с прошивкой и fuse-битами (вопрос подтверждения:\n"
              "       --yes). --new-sim - установлена новая SIM карта, --no-verify - без проверки записанного,\n"
              "       --no-protect - без защиты памяти (lock-битов). Конфигурация, которую держало устройство,\n"
-             "       сохраняется в папку резервных копий до записи (--no-backup - без копии).\n"
+             "       сохраняется в папку резервных копий до записи (--no-backup - без копии). --record\n"
+             "       дописывает строку о записи в журнал производства (CSV).\n"
+             "series записывает конфигурацию в одно устройство за другим, как write, без вопроса для каждого\n"
+             "       устройства (--yes подтверждает всю серию). Перед каждым устройством ждет: на терминале -\n"
+             "       Enter (Ctrl+D - конец серии), иначе - следующую строку стандартного ввода; конец ввода\n"
+             "       заканчивает серию. Если программатор не видит микросхему, ждет снова. --record - журнал\n"
+             "       производства (CSV, строка на устройство), --count N - закончить после N устройств.\n"
+             "       На стандартный вывод - строка на устройство (номер, пустое поле MAC-адреса, результат),\n"
+             "       счетчики - на стандартный поток ошибок; код 1, если хоть одно устройство не записано.\n"
              "Если программатор или устройство отказали, выводится сообщение и код завершения 1.\n")
              .arg(defaults.ProgrSpeed, defaults.AvrdudeArgs),
          avr},

@@ -5,6 +5,7 @@
 #include "cli/ConfigDocument.h"
 #include "cli/Console.h"
 #include "cli/SeriesInterrupt.h"
+#include "cli/SeriesOutput.h"
 #include "cli/TerminalOperationView.h"
 #include "cli/TerminalPrompter.h"
 #include "config/ParamTable.h"
@@ -46,12 +47,7 @@ int series(const QStringList& arguments, Console& console) {
     USBSeries::Options options;
     options.write = {!args.has(NoBackup.name), !args.has(NoVerify.name)};
     options.assignMac = args.has(Mac.name);
-    if (args.has(Count.name)) {
-        bool ok = false;
-        options.count = args.value(Count.name).toInt(&ok);
-        if (!ok || options.count < 1)
-            throw UsageError(QStringLiteral("--count: число устройств больше 0"));
-    }
+    options.count = SeriesCount(args);
 
     TerminalOperationView view(console);
     TerminalPrompter prompter(console, args.has(Yes.name));
@@ -73,11 +69,7 @@ int series(const QStringList& arguments, Console& console) {
     const QtSerialPortInfoSource ports;
     const BackupStore backups(BackupStore::DefaultFolder());
     USBSeries run(ports, port, view, backups, record, options);
-    int number = 0;
-    run.deviceRecorded = [&](const ProductionEntry& entry) {
-        console.printResult(QStringList{QString::number(++number), entry.macWritten, entry.result}.join(u'\t') + u'\n');
-        console.printMessage(QStringLiteral("Готово: %1, ошибок: %2").arg(run.Done()).arg(run.Failed()));
-    };
+    run.deviceRecorded = SeriesPrinter(console, run);
     const SeriesInterrupt interrupt;
     view.whileWaiting = [&run] {
         if (SeriesInterrupt::requested())
@@ -104,7 +96,8 @@ QList<CliCommand> SeriesCommands() {
              "--count N    закончить после N устройств; без него - до Ctrl+C (устройство, которое\n"
              "             записывается, дописывается и попадает в журнал; второй Ctrl+C - сразу).\n"
              "На стандартный вывод - строка на устройство (номер, записанный MAC-адрес, результат), счетчики -\n"
-             "на стандартный поток ошибок. Код 1, если хоть одно устройство не записано.\n"),
+             "на стандартный поток ошибок. Код 1, если хоть одно устройство не записано.\n"
+             "Серия устройств первого поколения (\"Kavor\") через программатор - avr ... series.\n"),
          series},
     };
 }

@@ -5,8 +5,9 @@
 struct KavorChip;
 
 // The chip an external tool's signature read names, from the lines of its output (no process involved).
-// Each raises KavorError "Неизвестный тип кристалла" for a signature no device is built on, and the whole
-// output text (its lines joined with line breaks) when the output holds no signature.
+// Each raises KavorError "Неизвестный тип кристалла" for a signature no device is built on, NoChipText() for
+// the signature of no chip at all (all ones or all zeros), and the whole output text (its lines joined with
+// line breaks) when the output holds no signature.
 
 // The first line holding "Signature is", that phrase taken out, trimmed and upper-cased: "0X1E 0X95 0X0F".
 const KavorChip& ChipFromStk500Output(const QStringList& lines);

@@ -36,11 +36,17 @@ const KavorChip* FindKavorChip(TChipType type) {
     return nullptr;
 }
 
+QString NoChipText() {
+    return QStringLiteral("Программатор не видит микросхему");
+}
+
 const KavorChip& KavorChipBySignature(const QString& signature) {
     for (const KavorChip& chip : chips) {
         if (signature == QLatin1String(chip.signature))
             return chip;
     }
+    if (signature == QLatin1String("FFFFFF") || signature == QLatin1String("000000"))
+        throw KavorError(NoChipText());
     throw KavorError(QStringLiteral("Неизвестный тип кристалла"));
 }
 

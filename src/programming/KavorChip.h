@@ -33,7 +33,11 @@ TFuses ProtectionLockBits();
 
 // Null for a chip no device is built on.
 const KavorChip* FindKavorChip(TChipType type);
-// The chip whose signature is `signature` exactly; raises KavorError "Неизвестный тип кристалла" otherwise.
+// "Программатор не видит микросхему": the signature read all ones or all zeros, as the data line does with no
+// chip answering behind the programmer. A series waits on it for a chip put in.
+QString NoChipText();
+// The chip whose signature is `signature` exactly; raises KavorError with NoChipText() for a signature of no
+// chip at all ("FFFFFF", "000000") and "Неизвестный тип кристалла" for any other.
 const KavorChip& KavorChipBySignature(const QString& signature);
 // The chip whose firmware resource has `id`; null for another id.
 const KavorChip* KavorChipByFirmwareId(int id);

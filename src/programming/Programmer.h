@@ -17,7 +17,8 @@ class Programmer {
 public:
     virtual ~Programmer() = default;
 
-    // Reads the chip's signature; raises "Неизвестный тип кристалла" for a chip no device is built on.
+    // Reads the chip's signature; raises "Неизвестный тип кристалла" for a chip no device is built on and
+    // NoChipText() when no chip answers.
     virtual const KavorChip& identifyChip() = 0;
     // Erases the chip (its EEPROM survives: the devices' fuses keep it) and reads EEPROM addresses 0 to
     // count - 1 into `image`. The serial programmer reads an ATmega8 without erasing it.

@@ -40,6 +40,12 @@ void ProductionRecord::append(const ProductionEntry& entry) {
                 entry.macWritten, entry.configFile, entry.backupFile, entry.result}));
 }
 
+QString ProductionRecord::Result(bool written, const QString& failure) {
+    if (written)
+        return QStringLiteral("ok");
+    return failure.isEmpty() ? QStringLiteral("Запись не выполнена") : failure;
+}
+
 QByteArray ProductionRecord::Line(const QStringList& fields) {
     QStringList quoted;
     for (const QString& field : fields) {

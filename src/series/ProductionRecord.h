@@ -31,6 +31,8 @@ public:
     void append(const ProductionEntry& entry);
     const QString& path() const { return m_path; }
 
+    // The result field of a write: "ok", else the first failure shown, or "Запись не выполнена" when none was.
+    static QString Result(bool written, const QString& failure);
     // One line of fields, CR LF ended: a field holding ";", a quote or a line break is quoted, its quotes doubled.
     static QByteArray Line(const QStringList& fields);
 

@@ -2,9 +2,9 @@
 
 #include "backup/BackupStore.h"
 #include "platform/OperationView.h"
-#include "platform/Prompter.h"
 #include "platform/QtSerialPort.h"
 #include "platform/SerialPortInfoSource.h"
+#include "series/SeriesPrompter.h"
 #include "usblink/MacAddress.h"
 #include "usblink/TUSBLink.h"
 
@@ -13,23 +13,6 @@
 #include <QThread>
 
 namespace {
-
-// The series asks nobody: the person confirmed the write once for the whole series, and a device's failure
-// becomes its record line instead of a message box that would hold up the next device.
-class SeriesPrompter : public Prompter {
-public:
-    void showMessage(MessageKind kind, const QString&, const QString& text) override {
-        if (kind != MessageKind::Information && m_failure.isEmpty())
-            m_failure = text;
-    }
-    bool askYesNo(const QString&, const QString&, const QString&) override { return true; }
-    Answer askYesNoCancel(const QString&, const QString&) override { return Answer::Yes; }
-
-    const QString& failure() const { return m_failure; }
-
-private:
-    QString m_failure;
-};
 
 QString deviceBefore(const QString& backupName) {
     MacAddress mac{};

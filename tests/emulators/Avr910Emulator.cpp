@@ -38,6 +38,11 @@ QString logLine(const QByteArray& command) {
     return line;
 }
 
+// The serial programming instruction that writes a fuse or the lock byte (an erase shares its first byte).
+bool writesFuses(quint8 first, quint8 second) {
+    return first == 0xAC && (second == 0xA0 || second == 0xA8 || second == 0xA4 || second == 0xE0);
+}
+
 void parseLetters(const QString& letters, QSet<char>& set, bool& all) {
     if (letters.isEmpty())
         all = true;
@@ -86,6 +91,16 @@ Avr910Emulator::~Avr910Emulator() {
 void Avr910Emulator::swapChip() {
     std::lock_guard lock(mutex());
     m_chip = EmulatedAvrChip(m_chipName);
+}
+
+void Avr910Emulator::setTargetPresent(bool present) {
+    std::lock_guard lock(mutex());
+    m_noTarget = !present;
+}
+
+bool Avr910Emulator::targetPresent() {
+    std::lock_guard lock(mutex());
+    return !m_noTarget;
 }
 
 void Avr910Emulator::received(const char* bytes, qsizetype count, Clock::time_point arrived) {
@@ -143,7 +158,8 @@ QByteArray Avr910Emulator::execute(const QByteArray& command, bool& silent) {
     case 'L':
         if (m_firmwareVersion != 0)
             m_chip.startFirmware(quint8(m_firmwareVersion));
-        if (std::exchange(m_wroteInSession, false) && m_swapAfterWrites > 0 && ++m_writes % m_swapAfterWrites == 0)
+        if (std::exchange(m_fusesWrittenInSession, false) && m_swapAfterWrites > 0 &&
+            ++m_writes % m_swapAfterWrites == 0)
             m_chip = EmulatedAvrChip(m_chipName);
         answer = QByteArray(1, CR);
         break;
@@ -186,7 +202,6 @@ QByteArray Avr910Emulator::execute(const QByteArray& command, bool& silent) {
         break;
     case 'D':
         m_chip.writeEeprom(arg(1));
-        m_wroteInSession = true;
         answer = QByteArray(1, CR);
         break;
     case 'R':
@@ -199,23 +214,22 @@ QByteArray Avr910Emulator::execute(const QByteArray& command, bool& silent) {
         break;
     case 'm':
         m_chip.commitPage();
-        m_wroteInSession = true;
         answer = QByteArray(1, CR);
         break;
     case 'e':
         m_chip.erase();
-        m_wroteInSession = true;
         answer = QByteArray(1, CR);
         break;
     case ';':
+        m_fusesWrittenInSession = m_fusesWrittenInSession || writesFuses(arg(1), arg(2));
         m_chip.instruction(arg(1), arg(2), arg(3), arg(4));
-        m_wroteInSession = true;
         answer = QByteArray(1, CR);
         break;
     case ':':
         answer.append(char(m_chip.instruction(arg(1), arg(2), arg(3), 0x00))).append(CR);
         break;
     case '.':
+        m_fusesWrittenInSession = m_fusesWrittenInSession || writesFuses(arg(1), arg(2));
         answer.append(char(m_chip.instruction(arg(1), arg(2), arg(3), arg(4)))).append(CR);
         break;
     case 'u':

@@ -29,8 +29,9 @@ struct Avr910Options {
     int firmwareVersion = 0;
     // Every command received, one line each ("A 00 40").
     QString logPath;
-    // The person at the workplace swaps the chip for a fresh one after this many device writes (a
-    // programming session that wrote anything, ended by leaving programming mode); 0: never.
+    // The person at the workplace swaps the chip for a fresh one after this many device writes; 0: never.
+    // A device write ends with its fuses: it counts when programming mode is left after a session that
+    // wrote fuse or lock bytes (a device write enters and leaves programming mode several times before).
     int swapAfterWrites = 0;
 };
 
@@ -51,6 +52,10 @@ public:
     }
     // A fresh chip of the same kind takes the old one's place, as when the next device is put in.
     void swapChip();
+    // Takes the chip out from behind the programmer (its signature then reads FF FF FF, as with the
+    // "notarget" fault) or puts it back; the chip keeps its memories meanwhile.
+    void setTargetPresent(bool present);
+    bool targetPresent();
 
 private:
     void received(const char* bytes, qsizetype count, Clock::time_point arrived) override;
@@ -77,7 +82,7 @@ private:
     QString m_chipName;
     int m_swapAfterWrites = 0;
     int m_writes = 0;
-    bool m_wroteInSession = false;
+    bool m_fusesWrittenInSession = false;
     QByteArray m_pending;
     quint8 m_lastSpi = 0;
 };

@@ -9,6 +9,7 @@ StandaloneEmulator::StandaloneEmulator(const char* programName) : m_programName(
     sigaddset(&m_stopSignals, SIGINT);
     sigaddset(&m_stopSignals, SIGTERM);
     sigaddset(&m_stopSignals, SIGUSR1);
+    sigaddset(&m_stopSignals, SIGUSR2);
     pthread_sigmask(SIG_BLOCK, &m_stopSignals, nullptr);
 }
 
@@ -22,10 +23,11 @@ bool StandaloneEmulator::announce(PseudoTerminalDevice& device, const QString& l
     return true;
 }
 
-void StandaloneEmulator::waitForStop(const std::function<void()>& onUser1) const {
+void StandaloneEmulator::waitForStop(const std::function<void()>& onUser1, const std::function<void()>& onUser2) const {
     int received = 0;
-    while (sigwait(&m_stopSignals, &received) == 0 && received == SIGUSR1) {
-        if (onUser1)
-            onUser1();
+    while (sigwait(&m_stopSignals, &received) == 0 && (received == SIGUSR1 || received == SIGUSR2)) {
+        const std::function<void()>& handler = received == SIGUSR1 ? onUser1 : onUser2;
+        if (handler)
+            handler();
     }
 }

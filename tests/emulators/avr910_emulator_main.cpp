@@ -63,7 +63,8 @@ int main(int argc, char* argv[]) {
                                  QStringLiteral("file"));
     const QCommandLineOption swapAfterWrites(
         QStringLiteral("swap-after-writes"),
-        QStringLiteral("Put a fresh chip in after N device writes (SIGUSR1 swaps it at any time)."),
+        QStringLiteral("Put a fresh chip in after N device writes, each ended by a programming session that wrote "
+                       "the fuses (SIGUSR1 swaps it at any time, SIGUSR2 takes it out or puts it back)."),
         QStringLiteral("N"), QStringLiteral("0"));
     parser.addOptions({chip, link, baud, latency, fault, firmwareVersion, eeprom, flash, log, swapAfterWrites});
     parser.process(app);
@@ -104,7 +105,8 @@ int main(int argc, char* argv[]) {
         }
         if (!program.announce(emulator, parser.value(link)))
             return 1;
-        program.waitForStop([&emulator] { emulator.swapChip(); });
+        program.waitForStop([&emulator] { emulator.swapChip(); },
+                            [&emulator] { emulator.setTargetPresent(!emulator.targetPresent()); });
         const bool saved = emulator.withChip([&](EmulatedAvrChip& c) {
             return (!parser.isSet(eeprom) || saveMemory(parser.value(eeprom), c.eeprom())) &&
                    (!parser.isSet(flash) || saveMemory(parser.value(flash), c.flash()));

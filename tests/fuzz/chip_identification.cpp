@@ -1,6 +1,6 @@
 // What an external programming tool may print after a signature read, any bytes at all: each tool's parser
-// names one of the devices' chips, or refuses with "Неизвестный тип кристалла" or with the whole output text,
-// the message shown when no signature is found. The failure phrases give one of their two messages or none.
+// names one of the devices' chips, or refuses with "Неизвестный тип кристалла", with the text of no chip at all
+// or with the whole output text, the message shown when no signature is found. The failure phrases give one of their two messages or none.
 #include "FuzzCheck.h"
 
 #include "platform/KavorError.h"
@@ -22,7 +22,8 @@ void requireChipOrRefusal(const char* tool, const KavorChip& (*parse)(const QStr
         FuzzRequire(FindKavorChip(chip.type) == &chip,
                     QStringLiteral("%1 names a chip no device has").arg(QLatin1String(tool)));
     } catch (const KavorError& e) {
-        FuzzRequire(e.text() == QStringLiteral("Неизвестный тип кристалла") || e.text() == output.text(),
+        FuzzRequire(e.text() == QStringLiteral("Неизвестный тип кристалла") || e.text() == NoChipText() ||
+                        e.text() == output.text(),
                     QStringLiteral("%1 refuses with an unexpected message: ").arg(QLatin1String(tool)) + e.text());
     }
 }

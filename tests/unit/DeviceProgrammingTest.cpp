@@ -16,6 +16,7 @@
 #include "QtPrinters.h"
 #include "RecordingOperationView.h"
 #include "RecordingPrompter.h"
+#include "WritableConfiguration.h"
 
 #include <gtest/gtest.h>
 
@@ -75,19 +76,6 @@ int descriptorsOpenOn(const QString& path) {
     for (const QFileInfo& fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::System | QDir::Files))
         count += fd.symLinkTarget() == target ? 1 : 0;
     return count;
-}
-
-// The default configuration with what every chip's checks ask for: fixed phones and no Kolvet.
-TConfig writableConfiguration() {
-    TConfig config;
-    config.LoadDefaultImage();
-    for (const auto& [code, value] : {std::pair{"$11", "84951234567"},
-                                      {"$12", "84957654321"},
-                                      {"$25", "89161234567"},
-                                      {"$26", "89167654321"},
-                                      {"$07", "0"}})
-        EXPECT_TRUE(config.SetValue(QString::fromLatin1(code), QString::fromLatin1(value), 0)) << code;
-    return config;
 }
 
 // Each step of the serial programmer shows progress of its own while the bar is shown: a transfer from
@@ -239,7 +227,7 @@ TEST_P(WriteAndReadBack, LaysOutTheDeviceAndReadsTheSameConfiguration) {
     QFile resource(FirmwareResourcePath(chip.firmwareId));
     ASSERT_TRUE(resource.open(QIODevice::ReadOnly));
     const QByteArray firmware = UnpackFirmware(resource.readAll(), chip);
-    TConfig config = writableConfiguration();
+    TConfig config = WritableConfiguration();
     Blocks written;
 
     // The second write goes over the protection of the first and leaves the chip open, as an ATmega8, read
@@ -367,7 +355,7 @@ class Refusal : public DeviceProgrammingOnEmulator, public ::testing::WithParamI
 TEST_P(Refusal, ComesBeforeAnythingButTheSignatureReadReachesTheDevice) {
     const RefusalCase& c = GetParam();
     start(QString::fromLatin1(c.chip));
-    TConfig config = writableConfiguration();
+    TConfig config = WritableConfiguration();
     c.change(config);
     Blocks b;
     EXPECT_FALSE(write(config, b));
@@ -425,7 +413,7 @@ TEST_P(AvrdudeOutcome, EndsWithTheMessageTheDesignedToolsGive) {
     if (!c.options.isEmpty())
         m_param.AvrdudeArgs = c.options;
     Blocks b;
-    EXPECT_FALSE(write(writableConfiguration(), b));
+    EXPECT_FALSE(write(WritableConfiguration(), b));
     ASSERT_EQ(m_prompter.messages.size(), 1);
     EXPECT_TRUE(m_prompter.messages[0].text.contains(c.message)) << m_prompter.messages[0].text.toStdString();
     EXPECT_EQ(DeviceProgramming::DetectedChip(), ctUnknown);
@@ -558,7 +546,7 @@ TEST_F(DeviceProgrammingOnEmulator, AProgrammerVanishingDuringTheFlashWriteEndsW
         BinToHex(lines, firmware.data(), int(firmware.size()), 0);
         return lines;
     });
-    TConfig config = writableConfiguration();
+    TConfig config = WritableConfiguration();
     Blocks b;
     ASSERT_TRUE(config.ToImage(b.main.data(), b.ext.data(), &b.sim));
     EXPECT_FALSE(programming.WriteDevice(m_param, b.main.data(), b.ext.data(), b.sim));
@@ -595,10 +583,10 @@ TEST_F(DeviceProgrammingOnEmulator, AWriteKeepsWhatTheDeviceHeldBeforeItsFirstWr
             (*keeper)(held, chip);
         });
     };
-    TConfig a = writableConfiguration();
+    TConfig a = WritableConfiguration();
     ASSERT_TRUE(a.SetValue(QStringLiteral("I01"), QStringLiteral("4321"), 0));
     ASSERT_TRUE(a.SetValue(QStringLiteral("$11"), QStringLiteral("84950000001"), 0));
-    TConfig b = writableConfiguration();
+    TConfig b = WritableConfiguration();
     ASSERT_TRUE(b.SetValue(QStringLiteral("I01"), QStringLiteral("5678"), 0));
 
     // A blank chip holds nothing to decode: its EEPROM is kept as it was read.

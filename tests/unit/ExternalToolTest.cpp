@@ -337,6 +337,9 @@ INSTANTIATE_TEST_SUITE_P(
             "stk500UnknownSignature", ChipFromStk500Output, {"Signature is 0x1E 0x95 0x14"}, UnknownChip},
         IdentificationCase{
             "stk500BlanksInsideDiffer", ChipFromStk500Output, {"Signature is 0x1E  0x94 0x06"}, UnknownChip},
+        // No chip behind the programmer: the data line reads all ones or all zeros.
+        IdentificationCase{"stk500NoChip", ChipFromStk500Output, {"Signature is 0xFF 0xFF 0xFF"}, NoChipText()},
+        IdentificationCase{"stk500NoChipZeros", ChipFromStk500Output, {"Signature is 0x00 0x00 0x00"}, NoChipText()},
         IdentificationCase{"stk500NoSignature",
                            ChipFromStk500Output,
                            {"Could not read", "signature is lower case"},
@@ -373,6 +376,10 @@ INSTANTIATE_TEST_SUITE_P(
                            ChipFromAvrdudeOutput,
                            {"avrdude: device signature = 0x1e9514 (probably m328)"},
                            UnknownChip},
+        IdentificationCase{"avrdudeNoChip",
+                           ChipFromAvrdudeOutput,
+                           {"avrdude: Device signature = 0xffffff (retrying)", "avrdude: Device signature = 0xffffff"},
+                           NoChipText()},
         IdentificationCase{"avrdudeNoSignature",
                            ChipFromAvrdudeOutput,
                            {"avrdude error: unknown option"},

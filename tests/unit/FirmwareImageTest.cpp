@@ -46,8 +46,13 @@ TEST(KavorChip, AgreesWithTheChipDescriptionTable) {
         EXPECT_EQ(KavorChipByFirmwareId(chip.firmwareId), &chip);
     }
     // The ATmega328 without P has another signature; no device is built on it.
-    EXPECT_EQ(failureOf([] { KavorChipBySignature(QStringLiteral("1E9514")); }),
-              QStringLiteral("Неизвестный тип кристалла"));
+    // All ones or all zeros is no chip at all, which a series waits on; anything else an unknown chip.
+    const std::pair<const char*, QString> refused[] = {{"1E9514", QStringLiteral("Неизвестный тип кристалла")},
+                                                       {"FFFFFF", NoChipText()},
+                                                       {"000000", NoChipText()},
+                                                       {"FF0000", QStringLiteral("Неизвестный тип кристалла")}};
+    for (const auto& [signature, message] : refused)
+        EXPECT_EQ(failureOf([&] { KavorChipBySignature(QLatin1String(signature)); }), message) << signature;
     EXPECT_EQ(FindKavorChip(ctMEGA328), nullptr);
 }
 

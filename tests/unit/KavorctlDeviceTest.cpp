@@ -507,8 +507,8 @@ const QString ReadDone = QStringLiteral("Микросхема будет сте�
 
 class KavorctlAvr : public KavorctlFixture {
 protected:
-    Outcome onProgrammer(const QString& port, const QStringList& arguments) {
-        return kavorctl(QStringList{"avr", "--programmer", "serial", "--port", port} + arguments);
+    Outcome onProgrammer(const QString& port, const QStringList& arguments, const QByteArray& input = {}) {
+        return kavorctl(QStringList{"avr", "--programmer", "serial", "--port", port} + arguments, input);
     }
     Outcome throughTool(const QStringList& tool, const QStringList& arguments) {
         return kavorctl(QStringList{"avr", "--programmer", "isp"} + tool + arguments);
@@ -692,6 +692,100 @@ TEST_F(KavorctlAvr, FailuresBeforeTheChipEndWithTheirMessage) {
     EXPECT_TRUE(runs[0].contains("[-cl] [8mhz]")) << runs[0].toStdString();
 }
 
+QStringList recordLines(const QByteArray& record) {
+    return QString::fromUtf8(record).split("\r\n", Qt::SkipEmptyParts);
+}
+
+QString field(const QString& line, int index) {
+    return line.split(u';').value(index);
+}
+
+const QString SeriesQuestion =
+    QStringLiteral("Записать в каждое подключаемое устройство текущий набор параметров? Да (--yes)\n");
+
+// The workplace swaps the device after each write; the ATmega8's smaller flash keeps the writes short.
+TEST_F(KavorctlAvr, SeriesWritesADeviceForEachInputLineUntilTheCountOrTheEndOfInput) {
+    Emulator programmer(AVR910_EMULATOR_PATH,
+                        {"--chip", "m8", "--swap-after-writes", "1", "--log", path("programmer.log")});
+    writableConfiguration("one.kcf");
+    EXPECT_EQ(ok({"set", "one.kcf", "$07=0"}), QString());
+    const QStringList series{"series", "one.kcf", "--yes", "--record", "series.csv"};
+
+    // A line more than the count: the count ends the series.
+    Outcome run = onProgrammer(programmer.port(), series + QStringList{"--count", "3"}, "\n\n\n\n");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "1\t\tok\n2\t\tok\n3\t\tok\n");
+    EXPECT_EQ(run.err, SeriesQuestion + "Готово: 1, ошибок: 0\nГотово: 2, ошибок: 0\nГотово: 3, ошибок: 0\n");
+    const QStringList lines = recordLines(bytes("series.csv"));
+    ASSERT_EQ(lines.size(), 4) << lines.join('\n').toStdString();
+    for (const QString& line : lines.mid(1)) {
+        EXPECT_EQ(field(line, 1), "Kavor");
+        EXPECT_EQ(field(line, 2), programmer.port());
+        EXPECT_EQ(field(line, 3), "Mega8");
+        EXPECT_EQ(field(line, 6), "one.kcf");
+        EXPECT_TRUE(QFileInfo(field(line, 7)).isFile()) << line.toStdString();
+        EXPECT_EQ(field(line, 8), "ok");
+    }
+    EXPECT_EQ(listedBackups(ok({"backups"})).size(), 3);
+    // Each device had its chip erased for the new firmware.
+    EXPECT_EQ(fileLines(path("programmer.log")).filter(QRegularExpression("^e$")).size(), 3);
+
+    // Without a count the end of input ends the series, here before any device.
+    run = onProgrammer(programmer.port(), series, "");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, QString());
+    EXPECT_EQ(run.err, SeriesQuestion);
+    EXPECT_EQ(recordLines(bytes("series.csv")).size(), 4);
+}
+
+TEST_F(KavorctlAvr, SeriesWaitsWhileTheProgrammerSeesNoChipAndRecordsNothingForIt) {
+    Emulator programmer(AVR910_EMULATOR_PATH, {"--chip", "m8", "--fault", "notarget"});
+    writableConfiguration("one.kcf");
+    const Outcome run =
+        onProgrammer(programmer.port(), {"series", "one.kcf", "--yes", "--record", "series.csv"}, "\n\n");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, QString());
+    EXPECT_EQ(run.err, SeriesQuestion + NoChipText() + "\n" + NoChipText() + "\n");
+    EXPECT_EQ(recordLines(bytes("series.csv")).size(), 1);
+}
+
+TEST_F(KavorctlAvr, WriteRecordsItsLineAndARecordThatCannotBeOpenedStopsItFirst) {
+    Emulator programmer(AVR910_EMULATOR_PATH, {"--chip", "m8", "--log", path("programmer.log")});
+    writableConfiguration("one.kcf");
+    EXPECT_EQ(ok({"set", "one.kcf", "$07=0", "I01=4321"}), QString());
+    // Unprotected: an ATmega8, read without an erase, shows its configuration only so.
+    const QStringList write{"write", "one.kcf", "--yes", "--no-protect", "--record", "write.csv"};
+
+    ASSERT_TRUE(QDir(path(".")).mkdir("folder.csv"));
+    Outcome run = onProgrammer(programmer.port(), {"write", "one.kcf", "--yes", "--record", "folder.csv"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.err.startsWith("folder.csv\n")) << run.err.toStdString();
+    EXPECT_EQ(fileLines(path("programmer.log")), QStringList());
+
+    // The second write finds the configuration the first one left; a configuration the chip refuses is
+    // recorded with its message.
+    EXPECT_EQ(onProgrammer(programmer.port(), write).err, QString(WriteDone).replace("Mega328P", "Mega8"));
+    EXPECT_EQ(onProgrammer(programmer.port(), write).status, 0);
+    EXPECT_EQ(ok({"set", "one.kcf", "$07=1"}), QString());
+    run = onProgrammer(programmer.port(), write);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, QString());
+
+    const QStringList lines = recordLines(bytes("write.csv"));
+    ASSERT_EQ(lines.size(), 4) << lines.join('\n').toStdString();
+    QStringList before;
+    QStringList results;
+    for (const QString& line : lines.mid(1)) {
+        EXPECT_EQ(field(line, 2), programmer.port());
+        EXPECT_EQ(field(line, 3), "Mega8");
+        before.append(field(line, 4));
+        results.append(field(line, 8));
+    }
+    EXPECT_EQ(before, QStringList({"", "4321", ""}));
+    EXPECT_EQ(results, QStringList({"ok", "ok", "Данное устройство не поддерживает протокол Kolvet"}));
+    EXPECT_TRUE(field(lines[2], 7).endsWith("Kavor ident 4321.kcf")) << lines[2].toStdString();
+}
+
 using KavorctlFirmware = KavorctlFixture;
 
 TEST_F(KavorctlFirmware, PacksIntelHexAndRawImagesIntoTheCommittedResources) {
@@ -787,6 +881,15 @@ TEST_F(KavorctlFixture, DeviceCommandsUsedTheWrongWayEndWithStatusTwoAndAUsageLi
          serial},
         {{"avr", "--programmer", "serial", "--port", "p", "read"}, "Не указан ключ -o", serial},
         {{"avr", "--programmer", "serial", "--port", "p", "erase"}, "Неизвестная команда avr erase", serial},
+        {{"avr", "--programmer", "serial", "--port", "p", "series", "a.kcf", "--yes"},
+         "Не указан ключ --record",
+         "series FILE.kcf --record FILE.csv [--count N]"},
+        {{"avr", "--programmer", "serial", "--port", "p", "series", "a.kcf", "--record", "s.csv", "--count", "0"},
+         "--count: число устройств больше 0",
+         serial},
+        {{"avr", "--programmer", "serial", "--port", "p", "write", "a.kcf", "--count", "3"},
+         "Ключ --count здесь не применяется",
+         serial},
         {{"firmware", "unpack"}, "Неизвестная команда firmware unpack", "firmware pack --chip"},
         {{"firmware", "pack", "in.hex", "-o", "out"}, "Не указан ключ --chip", "firmware pack --chip"},
         {{"firmware", "pack", "--chip", "m328", "in.hex", "-o", "out"},

@@ -5,10 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
+#include <csignal>
+#include <functional>
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
@@ -62,11 +66,14 @@ public:
         }
         return reply;
     }
-    // Writes the EEPROM byte at address 0 in a programming session of its own.
-    void writeFirstByte(char value) {
+    // Writes the EEPROM byte at address 0 in a programming session of its own, with the low fuse when
+    // `fuses`, as a device write ends.
+    void writeFirstByte(char value, bool fuses = true) {
         exchange("P", 1);
         exchange(QByteArray("A\x00\x00", 3), 1);
         exchange(QByteArray("D") + value, 1);
+        if (fuses)
+            exchange(QByteArray("\x3B\xAC\xA0\x00\xEF", 5), 1);
         exchange("L", 1);
     }
     QByteArray firstByte() {
@@ -89,14 +96,45 @@ TEST(Avr910Emulator, PutsAFreshChipInAfterTheGivenWritesOrWhenTold) {
     EXPECT_EQ(client.firstByte(), QByteArray("\x42"));
     client.writeFirstByte('\x43');
     EXPECT_EQ(client.firstByte(), QByteArray("\xFF"));
-    // Reading alone is no write.
+    // Reading alone is no write, nor is a session that leaves the fuses: a device write is not over before them.
     client.exchange("P", 1);
     client.exchange("L", 1);
-    client.writeFirstByte('\x44');
-    EXPECT_EQ(client.firstByte(), QByteArray("\x44"));
+    client.writeFirstByte('\x44', false);
+    client.writeFirstByte('\x45');
+    EXPECT_EQ(client.firstByte(), QByteArray("\x45"));
 
     programmer.swapChip();
     EXPECT_EQ(client.firstByte(), QByteArray("\xFF"));
+}
+
+// By hand at the standalone programmer: SIGUSR2 takes the chip out, so that its signature reads as no chip's,
+// and puts it back with what it held; SIGUSR1 puts a fresh one in.
+TEST(Avr910Emulator, SignalsTakeTheChipOutPutItBackAndSwapIt) {
+    QProcess emulator;
+    emulator.start(QStringLiteral(AVR910_EMULATOR_PATH), {"--chip", "m328p"});
+    ASSERT_TRUE(emulator.waitForReadyRead(10000)) << emulator.readAllStandardError().toStdString();
+    RawClient client(QString::fromUtf8(emulator.readLine()).trimmed());
+    // The signal is taken on the emulator's own time: the answer is looked for until a deadline.
+    const auto answerAfter = [&](int signal, const std::function<QByteArray()>& ask, const QByteArray& expected) {
+        ::kill(pid_t(emulator.processId()), signal);
+        const QDeadlineTimer deadline(10000);
+        QByteArray answer = ask();
+        while (answer != expected && !deadline.hasExpired())
+            answer = ask();
+        return answer;
+    };
+    const auto signature = [&] { return client.exchange("s", 3); };
+    const auto firstByte = [&] { return client.firstByte(); };
+
+    EXPECT_EQ(signature(), QByteArray("\x0F\x95\x1E"));
+    client.writeFirstByte('\x42');
+    EXPECT_EQ(answerAfter(SIGUSR2, signature, QByteArray(3, '\xFF')), QByteArray(3, '\xFF'));
+    EXPECT_EQ(answerAfter(SIGUSR2, signature, QByteArray("\x0F\x95\x1E")), QByteArray("\x0F\x95\x1E"));
+    EXPECT_EQ(firstByte(), QByteArray("\x42"));
+    EXPECT_EQ(answerAfter(SIGUSR1, firstByte, QByteArray("\xFF")), QByteArray("\xFF"));
+
+    emulator.terminate();
+    EXPECT_TRUE(emulator.waitForFinished(10000));
 }
 
 } // namespace
