@@ -4,6 +4,7 @@
 #include "cli/ConfigDocument.h"
 #include "cli/Console.h"
 #include "cli/NextDeviceInput.h"
+#include "cli/SeriesInterrupt.h"
 #include "cli/SeriesOutput.h"
 #include "cli/TerminalOperationView.h"
 #include "cli/TerminalPrompter.h"
@@ -178,6 +179,7 @@ int writeSeries(const CommandArgs& args, Console& console) {
     AvrSeries run(param, view, backups, record, options, [&input] { return input.next(); });
     run.deviceRecorded = SeriesPrinter(console, run);
     run.noChip = [&console](const QString& message) { console.printMessage(message); };
+    const SeriesInterrupt interrupt(view, [&run] { run.Stop(); });
     run.Run(*image, configFile);
     return run.Failed() == 0 ? ExitSuccess : ExitFailed;
 }
@@ -243,6 +245,7 @@ QList<CliCommand> AvrCommands() {
              "       Enter (Ctrl+D - конец серии), иначе - следующую строку стандартного ввода; конец ввода\n"
              "       заканчивает серию. Если программатор не видит микросхему, ждет снова. --record - журнал\n"
              "       производства (CSV, строка на устройство), --count N - закончить после N устройств.\n"
+             "       Ctrl+C заканчивает серию после устройства, которое записывается (второй Ctrl+C - сразу).\n"
              "       На стандартный вывод - строка на устройство (номер, пустое поле MAC-адреса, результат),\n"
              "       счетчики - на стандартный поток ошибок; код 1, если хоть одно устройство не записано.\n"
              "Если программатор или устройство отказали, выводится сообщение и код завершения 1.\n")

@@ -70,11 +70,7 @@ int series(const QStringList& arguments, Console& console) {
     const BackupStore backups(BackupStore::DefaultFolder());
     USBSeries run(ports, port, view, backups, record, options);
     run.deviceRecorded = SeriesPrinter(console, run);
-    const SeriesInterrupt interrupt;
-    view.whileWaiting = [&run] {
-        if (SeriesInterrupt::requested())
-            run.Stop();
-    };
+    const SeriesInterrupt interrupt(view, [&run] { run.Stop(); });
     run.Run(document.config, configFile);
     return run.Failed() == 0 ? ExitSuccess : ExitFailed;
 }

@@ -1,33 +1,34 @@
 #include "cli/SeriesInterrupt.h"
 
+#include "cli/TerminalOperationView.h"
+
 #include <QtGlobal>
 
 #include <csignal>
 
+#ifndef Q_OS_WIN
+#include <unistd.h>
+#endif
+
+namespace {
+
+volatile std::sig_atomic_t g_requested = 0;
+
 #ifdef Q_OS_WIN
 // The console's Ctrl+C runs the handler on a thread of its own; the flag is all it touches.
-namespace {
-volatile std::sig_atomic_t g_requested = 0;
 void onInterrupt(int) {
     g_requested = 1;
     std::signal(SIGINT, SIG_DFL);
 }
-} // namespace
 
-SeriesInterrupt::SeriesInterrupt() {
-    g_requested = 0;
+void installHandler() {
     std::signal(SIGINT, onInterrupt);
 }
 
-SeriesInterrupt::~SeriesInterrupt() {
+void restoreHandler() {
     std::signal(SIGINT, SIG_DFL);
 }
 #else
-#include <unistd.h>
-
-namespace {
-
-volatile std::sig_atomic_t g_requested = 0;
 struct sigaction g_previous {};
 
 void onInterrupt(int) {
@@ -37,10 +38,7 @@ void onInterrupt(int) {
     ::sigaction(SIGINT, &g_previous, nullptr);
 }
 
-} // namespace
-
-SeriesInterrupt::SeriesInterrupt() {
-    g_requested = 0;
+void installHandler() {
     struct sigaction action {};
     action.sa_handler = onInterrupt;
     sigemptyset(&action.sa_mask);
@@ -49,11 +47,23 @@ SeriesInterrupt::SeriesInterrupt() {
     ::sigaction(SIGINT, &action, &g_previous);
 }
 
-SeriesInterrupt::~SeriesInterrupt() {
+void restoreHandler() {
     ::sigaction(SIGINT, &g_previous, nullptr);
 }
 #endif
 
-bool SeriesInterrupt::requested() {
-    return g_requested != 0;
+} // namespace
+
+SeriesInterrupt::SeriesInterrupt(TerminalOperationView& view, std::function<void()> stop) : m_view(view) {
+    g_requested = 0;
+    installHandler();
+    m_view.whileWaiting = [stop = std::move(stop)] {
+        if (g_requested != 0)
+            stop();
+    };
+}
+
+SeriesInterrupt::~SeriesInterrupt() {
+    m_view.whileWaiting = nullptr;
+    restoreHandler();
 }
