@@ -6,7 +6,8 @@
 //       PAUSE before each write, so that every write meets a device as it comes and as long plugged as each
 //       one of the series: the first exchanges with an emulator just started cost some milliseconds more.
 //   (b) A USBSeries of N devices against the in-process replugging emulator: each device goes once it took
-//       the same lines as one write of (a) (its restart the last), and the next appears PAUSE later.
+//       the lines of one write of (a) and the series' question for its address (its restart the last), and
+//       the next appears PAUSE later.
 // The series cannot see a device before it is back, and it looks at the port every POLL from the moment it
 // saw the last one gone; so after each device but the last it waits at least ceil(PAUSE / POLL) x POLL, which
 // lies between PAUSE and PAUSE + POLL. Per device:
@@ -218,7 +219,8 @@ int main(int argc, char* argv[]) {
     {
         const QString link = dir.filePath(QStringLiteral("ttyACM-series"));
         Kavor2Replugger::Schedule schedule;
-        schedule.afterLines = linesPerWrite;
+        // The series asks each device for its address first, to leave alone one it gave an address already.
+        schedule.afterLines = linesPerWrite + 1;
         schedule.pause = std::chrono::milliseconds(pauseMs);
         Kavor2Replugger replugger(Kavor2Options{}, link, schedule);
         ProductionRecord record(dir.filePath(QStringLiteral("record.csv")));

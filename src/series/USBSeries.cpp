@@ -14,6 +14,10 @@
 
 namespace {
 
+QByteArray macKey(const std::array<quint8, 3>& lastBytes) {
+    return QByteArray(reinterpret_cast<const char*>(lastBytes.data()), qsizetype(lastBytes.size()));
+}
+
 QString deviceBefore(const QString& backupName) {
     MacAddress mac{};
     return ParseMAC(QString(backupName).replace(u'-', u':'), mac) ? FormatMAC(mac) : QString();
@@ -60,10 +64,12 @@ USBSeries::USBSeries(const SerialPortInfoSource& ports, QString port, OperationV
 
 void USBSeries::Run(const TConfig& config, const QString& configFile) {
     m_stopped = false;
+    m_given.clear();
     bool written = false;
+    bool writtenBefore = false;
     while (!m_stopped && (m_options.count == 0 || m_done + m_failed < m_options.count)) {
-        if (written) {
-            m_view.setStepText(UnplugText());
+        if (written || writtenBefore) {
+            m_view.setStepText(writtenBefore ? AlreadyWrittenText() : UnplugText());
             m_view.setProgress(0, 0);
             if (!WaitForPort(m_ports, m_port, false, m_view, m_options.poll, QDeadlineTimer::Forever, m_stopped))
                 return;
@@ -72,7 +78,7 @@ void USBSeries::Run(const TConfig& config, const QString& configFile) {
         m_view.setProgress(0, 0);
         if (!WaitForPort(m_ports, m_port, true, m_view, m_options.poll, QDeadlineTimer::Forever, m_stopped))
             return;
-        writeDevice(config, configFile);
+        writtenBefore = !writeDevice(config, configFile);
         written = true;
     }
 }
@@ -94,25 +100,32 @@ bool USBSeries::WaitForPort(const SerialPortInfoSource& ports, const QString& po
     }
 }
 
-void USBSeries::writeDevice(const TConfig& config, const QString& configFile) {
+bool USBSeries::writeDevice(const TConfig& config, const QString& configFile) {
     SeriesPrompter prompter;
     TUSBLink link(std::make_unique<QtSerialPort>(), m_view, prompter, {QStringLiteral("Авто"), m_port});
+    const bool connected = link.Connect(1);
+    // Asked of every device when addresses are given, so that each takes the same exchanges.
+    if (connected && m_options.assignMac) {
+        std::array<quint8, 3> held{};
+        if (link.ReadMAC(held) && m_given.contains(macKey(held)))
+            return false;
+    }
     const quint32 nextSerial = NextMACSerial();
     const MacAddress mac = DeviceMAC(nextSerial);
     GuardedWrite write(link, prompter, m_backups, m_options.write);
     if (m_options.assignMac)
         write.AssignMAC(MacDeviceBytes(mac));
-    const bool ok = link.Connect(1) && write.Run(config);
+    const bool ok = connected && write.Run(config);
     if (ok && m_options.assignMac)
         RememberWrittenMAC(mac, nextSerial);
     ++(ok ? m_done : m_failed);
 
-    const QString result = ok                             ? QStringLiteral("ok")
-                           : prompter.failure().isEmpty() ? QStringLiteral("Запись не выполнена")
-                                                          : prompter.failure();
-    const ProductionEntry entry =
-        RecordOf(write, m_port, ok && m_options.assignMac ? FormatMAC(mac) : QString(), configFile, result);
+    const ProductionEntry entry = RecordOf(write, m_port, ok && m_options.assignMac ? FormatMAC(mac) : QString(),
+                                           configFile, ProductionRecord::Result(ok, prompter.failure()));
+    if (ok && m_options.assignMac)
+        m_given.insert(macKey(MacDeviceBytes(mac)));
     m_record.append(entry);
     if (deviceRecorded)
         deviceRecorded(entry);
+    return true;
 }

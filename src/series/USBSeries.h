@@ -3,7 +3,9 @@
 #include "series/ProductionRecord.h"
 #include "usblink/GuardedWrite.h"
 
+#include <QByteArray>
 #include <QDeadlineTimer>
+#include <QSet>
 #include <QString>
 
 #include <chrono>
@@ -21,7 +23,11 @@ class TConfig;
 //
 // A device is new when its port went away and came back: the port is looked up in the system's list (a
 // path: whether the node is there) at most every poll interval, never probed, so a device left plugged is
-// never written twice. A failed device is recorded with its message and does not spend its MAC address.
+// never written twice. Nor is one that comes back when the series gives addresses: a device holding an
+// address this series gave (back after the restart that ends its write, which may take its port away for a
+// moment, or plugged in again) is left alone after one question for its address, and the series waits for it
+// to go. (Without addresses given there is nothing to tell devices apart by: new devices may all hold one
+// address.) A failed device is recorded with its message and does not spend its MAC address.
 class USBSeries {
 public:
     struct Options {
@@ -35,6 +41,9 @@ public:
     // Waiting for the first device: the one plugged at the start is written at once.
     static QString WaitingText() { return QStringLiteral("Подключите устройство"); }
     static QString UnplugText() { return QStringLiteral("Отключите устройство"); }
+    // A device this series wrote came back: restarted after its write (a restart may take the port away for a
+    // moment) or plugged in again by mistake.
+    static QString AlreadyWrittenText() { return QStringLiteral("Это устройство уже записано. Отключите устройство"); }
 
     // The port a series waits on: the `portIndex`-th of `devicePorts` (the settings' list, "Авто" first, as
     // TUSBLink takes it), or for "Авто" the port where the automatic search finds a device now. Empty, the
@@ -70,7 +79,8 @@ public:
     std::function<void(const ProductionEntry&)> deviceRecorded;
 
 private:
-    void writeDevice(const TConfig& config, const QString& configFile);
+    // False, with nothing written or recorded, when the device is one this series wrote already.
+    bool writeDevice(const TConfig& config, const QString& configFile);
 
     const SerialPortInfoSource& m_ports;
     const QString m_port;
@@ -81,4 +91,6 @@ private:
     bool m_stopped = false;
     int m_done = 0;
     int m_failed = 0;
+    // The last three bytes of every address this series gave.
+    QSet<QByteArray> m_given;
 };

@@ -46,7 +46,7 @@ void Kavor2Replugger::plug(const QStringList& faults) {
     };
     m_device = std::make_unique<Kavor2Emulator>(options);
     const int serial = ++m_plugged;
-    m_device->setValue(QStringLiteral("I03"), QStringLiteral("64,%1,%2").arg(serial / 256 % 256).arg(serial % 256));
+    m_device->setValue(QStringLiteral("I03"), QStringLiteral("65,%1,%2").arg(serial / 256 % 256).arg(serial % 256));
     m_wentAway = false;
     if (!m_linkPath.isEmpty() && !m_device->makeLink(m_linkPath))
         throw std::runtime_error("cannot make the link " + m_linkPath.toStdString());

@@ -13,7 +13,8 @@
 
 // Second-generation devices plugged one after the other at one link, as a person changes them at a
 // workplace: unplugging drops the line and takes the link away; plugging makes a new device, in its
-// fresh state with the next serial number (the last MAC bytes 64,0,1, then 64,0,2 …), and links it.
+// fresh state with the next serial number (the last MAC bytes 65,0,1, then 65,0,2 …: apart from the addresses
+// a series gives, which follow "LastMACAddr" from 64,0,1), and links it.
 // By hand (tests call unplug() and plug()) or on a schedule served by a thread of its own.
 class Kavor2Replugger {
 public:

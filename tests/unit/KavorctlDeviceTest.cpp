@@ -115,7 +115,7 @@ TEST_F(KavorctlDevice, SeriesWritesEachNewDeviceWithTheNextMacAndRecordsIt) {
     QStringList before;
     for (const QString& line : record.mid(2))
         before.append(line.section(u';', 4, 4));
-    EXPECT_EQ(before, QStringList({"00:73:11:40:00:01", "00:73:11:40:00:02", "00:73:11:40:00:03"}));
+    EXPECT_EQ(before, QStringList({"00:73:11:41:00:01", "00:73:11:41:00:02", "00:73:11:41:00:03"}));
 }
 
 // Ctrl+C in the middle of a device's write: the device is written to its end (restarted) and recorded, the

@@ -123,7 +123,7 @@ TEST_F(USBSeriesOnEmulators, WritesEachDeviceWithTheNextMacAndARefusingDeviceLea
     EXPECT_EQ(series->Failed(), 1);
     macsAtUnplug.append(devices.device()->value("I03"));
     // The refusing device keeps what it had (its own serial number 2); the next device gets 00:73:11:40:00:03.
-    EXPECT_EQ(macsAtUnplug, QStringList({"64,0,2", "64,0,2", "64,0,3", "64,0,4", "64,0,5", "64,0,6"}));
+    EXPECT_EQ(macsAtUnplug, QStringList({"64,0,2", "65,0,2", "64,0,3", "64,0,4", "64,0,5", "64,0,6"}));
     EXPECT_EQ(RegReadInt("LastMACAddr", 0), 0x400006);
 
     const QStringList lines = recordLines(recordPath());
@@ -142,7 +142,7 @@ TEST_F(USBSeriesOnEmulators, WritesEachDeviceWithTheNextMacAndARefusingDeviceLea
                                     "00:73:11:40:00:05", "00:73:11:40:00:06"}));
     EXPECT_EQ(results, QStringList({"ok", "Ошибка", "ok", "ok", "ok", "ok"}));
     // The device before: the address each device had when plugged.
-    EXPECT_EQ(field(lines.at(3), 4), "00:73:11:40:00:03");
+    EXPECT_EQ(field(lines.at(3), 4), "00:73:11:41:00:03");
     EXPECT_FALSE(field(lines.at(1), 7).isEmpty()) << "backup of the first device";
 }
 
@@ -157,6 +157,43 @@ TEST_F(USBSeriesOnEmulators, ADeviceLeftPluggedIsNotWrittenAgainAndStopEndsTheWa
     EXPECT_EQ(series->Done(), 1) << recordLines(recordPath()).join('\n').toStdString();
     EXPECT_EQ(devices.device()->commandLog().count("#V"), 1);
     EXPECT_EQ(recordLines(recordPath()).size(), 2);
+}
+
+// A device that takes its port away while it restarts after the write, and one plugged in again later,
+// come back holding an address the series gave: neither is written again, and each is told to go.
+TEST_F(USBSeriesOnEmulators, ADeviceComingBackWithTheAddressItWasGivenIsNotWrittenAgain) {
+    QString firstGiven;
+    QString lastGiven;
+    QStringList leftAlone;
+    bench.act = [&](const QString& step) {
+        if (step == USBSeries::WaitingText() && devices.device() == nullptr) {
+            devices.plug();
+            // The second device plugged is the first back after its restart; the fourth, the first again.
+            if (devices.plugged() == 2 || devices.plugged() == 4)
+                devices.device()->setValue("I03", devices.plugged() == 2 ? lastGiven : firstGiven);
+        }
+        if (devices.device() == nullptr)
+            return;
+        if (step == USBSeries::UnplugText()) {
+            lastGiven = devices.device()->value("I03");
+            if (firstGiven.isEmpty())
+                firstGiven = lastGiven;
+            devices.unplug();
+        } else if (step == USBSeries::AlreadyWrittenText()) {
+            leftAlone.append(devices.device()->value("I03") + ": " + devices.device()->commandLog().join(' '));
+            devices.unplug();
+        }
+    };
+    USBSeries::Options options;
+    options.assignMac = true;
+    options.count = 3;
+    run(options);
+
+    EXPECT_EQ(leftAlone, QStringList({"64,0,2: #RI03", "64,0,2: #RI03"}));
+    EXPECT_EQ(series->Done(), 3);
+    EXPECT_EQ(devices.plugged(), 5);
+    EXPECT_EQ(RegReadInt("LastMACAddr", 0), 0x400004);
+    EXPECT_EQ(recordLines(recordPath()).size(), 4);
 }
 
 TEST_F(USBSeriesOnEmulators, StopDuringAWriteLetsThatDeviceFinishAndBeRecorded) {
