@@ -9,11 +9,13 @@
 #include "mainwindow/TFmJournal.h"
 #include "mainwindow/TFmMACAddr.h"
 #include "mainwindow/TFmMain.h"
+#include "mainwindow/TFmSeries.h"
 #include "mainwindow/TSpeedForm.h"
 #include "platform/ProgramSettings.h"
 #include "platform/Registry.h"
 #include "platform/SerialPortInfoSource.h"
 #include "programming/ui/TFmProgr.h"
+#include "series/ProductionRecord.h"
 #include "usblink/ui/TFmUSBLink.h"
 
 #include <QApplication>
@@ -267,6 +269,39 @@ void secondGenerationWindows() {
     save(&mac, QStringLiteral("mac-address"));
 }
 
+// The series window of either generation, part-way through a series.
+void seriesWindows() {
+    MessageBoxPrompter prompter;
+    QWidget owner;
+    for (const int generation : {1, 0}) {
+        TFmSeries::Job job;
+        job.generation = generation;
+        job.configFile = QStringLiteral("/home/installer/Объект 12.kcf");
+        TFmSeries series(&owner, prompter, files, job);
+        const QStringList before = generation == 0 ? QStringList{QStringLiteral("Объект 11"), QString(),
+                                                                 QStringLiteral("Объект 12")}
+                                                   : QStringList{QStringLiteral("00:73:11:40:00:01"),
+                                                                 QStringLiteral("00:73:11:40:00:02"),
+                                                                 QStringLiteral("00:73:11:40:00:02")};
+        for (int i = 0; i < 3; ++i) {
+            ProductionEntry entry;
+            entry.time = QDateTime(QDate(2026, 12, 13), QTime(10, 15 + i, 7));
+            entry.chipOrVersion = generation == 0 ? QStringLiteral("Mega328P") : QStringLiteral("2.07");
+            entry.deviceBefore = before.at(i);
+            entry.macWritten = generation == 0 || i == 1 ? QString() : QStringLiteral("00:73:11:40:00:%1").arg(21 + i);
+            entry.result = i == 1 ? (generation == 0 ? QStringLiteral("Ошибка по адресу 00100, считано FF, должно быть 0C")
+                                                     : QStringLiteral("Устройство отключено"))
+                                  : QStringLiteral("ok");
+            series.showDevice(entry, i == 2 ? 2 : 1, i == 0 ? 0 : 1);
+        }
+        series.CBAssignMAC->setChecked(true);
+        series.setStepText(generation == 0 ? QStringLiteral("Запись Flash...") : QStringLiteral("Подключите устройство"));
+        series.setProgress(generation == 0 ? 100 : 0, generation == 0 ? 40 : 0);
+        series.show();
+        save(&series, generation == 0 ? QStringLiteral("series-kavor") : QStringLiteral("series-kavor2"));
+    }
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -313,5 +348,6 @@ int main(int argc, char* argv[]) {
     writePanel();
     progressWindow();
     secondGenerationWindows();
+    seriesWindows();
     return 0;
 }

@@ -134,6 +134,8 @@ void TFmMain::createActions() {
         makeAction(this, QStringLiteral("Журнал..."), QStringLiteral("Чтение журнала устройства"), 8, m_images[8]);
     ActMACAddr = makeAction(this, QStringLiteral("Запись/Чтение MAC-адреса"),
                             QStringLiteral("Запись/Чтение MAC-адреса"), 9, m_images[9]);
+    ActSeries = makeAction(this, QStringLiteral("Серия..."),
+                           QStringLiteral("Запись конфигурации в несколько устройств подряд"), 5, m_images[5]);
     ActBackups =
         makeAction(this, QStringLiteral("Резервные копии..."), QStringLiteral("Загрузить резервную копию конфигурации"),
                    10, m_images[10], QKeySequence(Qt::CTRL | Qt::Key_B));
@@ -149,6 +151,7 @@ void TFmMain::createActions() {
     connect(ActJournal, &QAction::triggered, this, &TFmMain::ActJournalExecute);
     connect(ActMACAddr, &QAction::triggered, this, &TFmMain::ActMACAddrExecute);
     connect(ActBackups, &QAction::triggered, this, &TFmMain::ActBackupsExecute);
+    connect(ActSeries, &QAction::triggered, this, &TFmMain::ActSeriesExecute);
 }
 
 void TFmMain::createToolBar() {
@@ -182,6 +185,7 @@ void TFmMain::createToolBar() {
     ToolBar->addSeparator();
     SBRead = button(ActRead, Qt::ToolButtonTextBesideIcon, 90);
     SBWrite = button(ActWrite, Qt::ToolButtonTextBesideIcon, 110);
+    button(ActSeries, Qt::ToolButtonTextOnly, 0);
     SpeedButton1 = button(ActJournal, Qt::ToolButtonTextBesideIcon, 100);
     ToolBar->addSeparator();
     button(ActSetup, Qt::ToolButtonTextOnly, 0);

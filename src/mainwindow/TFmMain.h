@@ -97,6 +97,7 @@ public:
     void ActWriteExecute();
     void ActJournalExecute();
     void ActMACAddrExecute();
+    void ActSeriesExecute();
 
     void CBTypeProgrCloseUp();
     void ActSetupExecute();
@@ -112,6 +113,7 @@ public:
     QAction* ActSetup;
     QAction* ActJournal;
     QAction* ActMACAddr;
+    QAction* ActSeries;
     QAction* ActBackups;
 
     // Wraps onto a second row rather than hiding a command when the window is too narrow for one.

@@ -171,6 +171,7 @@ void TestMainWindow::toolBarOrder() {
     TFmMain fm(prompter, m_files, m_folder.path());
     QStringList order;
     QToolButton* setup = nullptr;
+    QToolButton* series = nullptr;
 
     for (QWidget* widget : fm.ToolBar->items()) {
         if (WrappingToolBar::isSeparator(widget)) {
@@ -185,6 +186,8 @@ void TestMainWindow::toolBarOrder() {
         QVERIFY(button);
         if (button->defaultAction() == fm.ActSetup)
             setup = button;
+        if (button->defaultAction() == fm.ActSeries)
+            series = button;
 
         order.append(button->defaultAction()->toolTip() + QLatin1Char('/') + button->text() + QLatin1Char('/') +
                      QString::number(button->width()));
@@ -200,6 +203,8 @@ void TestMainWindow::toolBarOrder() {
         QStringLiteral("|"),
         QStringLiteral("Чтение конфигурации из коммуникатора (F5)/Считать/90"),
         QStringLiteral("Запись конфигурации в коммуникатор (F6)/Записать.../110"),
+        QStringLiteral("Запись конфигурации в несколько устройств подряд/Серия.../") +
+            QString::number(series ? series->width() : -1),
         QStringLiteral("Чтение журнала устройства/Журнал.../100"),
         QStringLiteral("|"),
         QStringLiteral("Настройки программы/Настройки.../") + QString::number(setup ? setup->width() : -1),
@@ -209,6 +214,7 @@ void TestMainWindow::toolBarOrder() {
     QCOMPARE(fm.SBFix->defaultAction(), fm.ActFix);
     QCOMPARE(fm.SBRead->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
     QCOMPARE(setup->toolButtonStyle(), Qt::ToolButtonTextOnly);
+    QCOMPARE(series->toolButtonStyle(), Qt::ToolButtonTextOnly);
     QCOMPARE(fm.PnConfName->width(), 169);
 }
 
@@ -258,8 +264,12 @@ void TestMainWindow::everyCommandInSight() {
         }
     }
     QCOMPARE(shown, (QList<QAction*>{fm.ActFix, fm.ActLoadConf, fm.ActSaveConf, fm.ActSaveAsConf, fm.ActBackups,
-                                     fm.ActRead, fm.ActWrite, fm.ActJournal, fm.ActSetup, fm.ActMACAddr}));
-    QCOMPARE(rowTops.size() == 1, oneRow);
+                                     fm.ActRead, fm.ActWrite, fm.ActSeries, fm.ActJournal, fm.ActSetup,
+                                     fm.ActMACAddr}));
+    // The window opens as wide as the toolbar asks only as far as the screen allows (the offscreen one is
+    // 800 pixels wide).
+    const bool fits = fm.ToolBar->sizeHint().width() <= fm.screen()->availableGeometry().width();
+    QCOMPARE(rowTops.size() == 1, oneRow && fits);
     // A second row pushes the tree down instead of covering its headers.
     QCOMPARE_LE(fm.ToolBar->mapTo(&fm, QPoint(0, fm.ToolBar->height())).y(), fm.List->mapTo(&fm, QPoint()).y());
     QCOMPARE(fm.PnConfName->text(), QFileInfo(file).completeBaseName());
