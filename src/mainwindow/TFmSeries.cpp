@@ -137,6 +137,10 @@ void TFmSeries::createControls() {
     BtStop->setObjectName(QStringLiteral("BtStop"));
     BtClose = new QPushButton(QStringLiteral("Закрыть"), this);
     BtClose->setObjectName(QStringLiteral("BtClose"));
+    // Enter means "Начать" or "Следующее устройство"; one pressed too early, while a device is written, must
+    // not land on the focused "Стоп".
+    BtStop->setAutoDefault(false);
+    BtClose->setAutoDefault(false);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(BtStart);
     buttons->addWidget(BtNext);

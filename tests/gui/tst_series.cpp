@@ -249,16 +249,25 @@ void TestSeries::kavorChipsAreWrittenOnEachNextDevice() {
         series.EdRecord->setText(recordPath);
         int asked = 0;
         // The person puts a chip in, then ends the series at the next question (a write takes seconds of the
-        // programmer's pauses; the series of several chips is the core's to show).
+        // programmer's pauses; the series of several chips is the core's to show). Enter pressed while the chip
+        // is written does nothing, not even where the focus went when "Следующее устройство" was disabled.
+        bool enterPressed = false;
         const Every10ms person([&] {
-            if (!series.BtNext->isEnabled())
+            if (!series.BtNext->isEnabled()) {
+                if (asked == 1 && !enterPressed) {
+                    enterPressed = true;
+                    QTest::keyClick(series.BtStop, Qt::Key_Return);
+                }
                 return;
+            }
             if (++asked == 1)
                 series.BtNext->click();
             else
                 QTest::keyClick(&series, Qt::Key_Escape);
         });
         series.BtStart->click();
+        // Asked again after the chip: the Enter did not stop the series.
+        QCOMPARE(asked, 2);
         for (int i = 0; i < series.LvDevices->topLevelItemCount(); ++i)
             listed.append(series.LvDevices->topLevelItem(i)->text(3) + u' ' +
                           series.LvDevices->topLevelItem(i)->text(5));
