@@ -33,6 +33,7 @@
 
 #include "Kavor2Replugger.h"
 #include "KeepAliveClock.h"
+#include "OneCore.h"
 #include "RecordingPrompter.h"
 #include "TempSettings.h"
 
@@ -42,7 +43,6 @@
 #include <QTemporaryDir>
 #include <QThread>
 
-#include <sched.h>
 
 #include <algorithm>
 #include <cmath>
@@ -142,12 +142,7 @@ const char* verdict(double longestMs) {
 } // namespace
 
 int main(int argc, char* argv[]) {
-    // One core for the bench and the emulator's thread, as in the other benches: figures that do not depend on
-    // which cores the machine hands out from run to run.
-    cpu_set_t oneCore;
-    CPU_ZERO(&oneCore);
-    CPU_SET(0, &oneCore);
-    sched_setaffinity(0, sizeof oneCore, &oneCore);
+    RunOnOneCore();
 
     QCoreApplication app(argc, argv);
     const QStringList arguments = app.arguments();

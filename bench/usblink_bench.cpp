@@ -19,6 +19,7 @@
 #include "usblink/TUSBLink.h"
 
 #include "KeepAliveClock.h"
+#include "OneCore.h"
 #include "RecordingPrompter.h"
 
 #include <QCoreApplication>
@@ -29,7 +30,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sched.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -189,13 +189,7 @@ bool replay(const Emulator& emulator, const QList<QByteArray>& lines, double& ms
 } // namespace
 
 int main(int argc, char* argv[]) {
-    // One core for the bench and the emulator it starts: a shared machine otherwise moves them between
-    // cores from run to run, and the cost of waking the other side then changes several times over. On one
-    // core the link and the minimal client pay the same hand-over.
-    cpu_set_t oneCore;
-    CPU_ZERO(&oneCore);
-    CPU_SET(0, &oneCore);
-    sched_setaffinity(0, sizeof oneCore, &oneCore);
+    RunOnOneCore();
 
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;

@@ -165,9 +165,7 @@ int writeSeries(const CommandArgs& args, Console& console) {
     const QString configFile = args.positional().at(1);
     if (!document.loadOfGeneration(configFile, FirstGeneration, prompter))
         return ExitFailed;
-    // Asked once for the whole series; every device is then written without the question.
-    prompter.askYesNo(QStringLiteral("Предупреждение"),
-                      QStringLiteral("Записать в каждое подключаемое устройство текущий набор параметров?"));
+    AskSeriesQuestion(prompter);
     const std::optional<DeviceProgramming::ConfigurationImage> image =
         DeviceProgramming::ImageToWrite(document.config, prompter);
     if (!image)

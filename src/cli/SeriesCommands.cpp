@@ -58,9 +58,7 @@ int series(const QStringList& arguments, Console& console) {
     if (const QStringList unset = document.config.UnsetForDevice(); !unset.isEmpty())
         throw KavorError(
             UnsetValuesText(document.config.FindParam(unset.constFirst(), 0)->name(), int(unset.size()) - 1));
-    // Asked once for the whole series; every device is then written without the question.
-    prompter.askYesNo(QStringLiteral("Предупреждение"),
-                      QStringLiteral("Записать в каждое подключаемое устройство текущий набор параметров?"));
+    AskSeriesQuestion(prompter);
     ProductionRecord record(recordPath);
     const QString port = seriesPort(args, view, prompter);
     if (port.isEmpty())

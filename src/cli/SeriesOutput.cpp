@@ -2,6 +2,7 @@
 
 #include "cli/CommandArgs.h"
 #include "cli/Console.h"
+#include "platform/Prompter.h"
 #include "series/ProductionRecord.h"
 
 int SeriesCount(const CommandArgs& args) {
@@ -13,6 +14,11 @@ int SeriesCount(const CommandArgs& args) {
     if (!ok || count < 1)
         throw UsageError(QStringLiteral("--count: число устройств больше 0"));
     return count;
+}
+
+void AskSeriesQuestion(Prompter& prompter) {
+    prompter.askYesNo(QStringLiteral("Предупреждение"),
+                      QStringLiteral("Записать в каждое подключаемое устройство текущий набор параметров?"));
 }
 
 void PrintSeriesDevice(Console& console, int number, const ProductionEntry& entry, int done, int failed) {

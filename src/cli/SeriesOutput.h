@@ -4,6 +4,7 @@
 
 class CommandArgs;
 class Console;
+class Prompter;
 struct ProductionEntry;
 
 // What both series commands share on the command line.
@@ -11,6 +12,9 @@ struct ProductionEntry;
 // The number of devices of --count, 0 when it is not given; raises UsageError for anything but a number
 // above 0.
 int SeriesCount(const CommandArgs& args);
+
+// The question asked once for the whole series (--yes answers it); every device is then written without it.
+void AskSeriesQuestion(Prompter& prompter);
 
 // The device numbered `number` as the series recorded it: the number, the MAC address written and the result
 // on a line of standard output, then the counters on standard error.

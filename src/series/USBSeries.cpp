@@ -116,14 +116,14 @@ bool USBSeries::writeDevice(const TConfig& config, const QString& configFile) {
     if (m_options.assignMac)
         write.AssignMAC(MacDeviceBytes(mac));
     const bool ok = connected && write.Run(config);
-    if (ok && m_options.assignMac)
+    if (ok && m_options.assignMac) {
         RememberWrittenMAC(mac, nextSerial);
+        m_given.insert(macKey(MacDeviceBytes(mac)));
+    }
     ++(ok ? m_done : m_failed);
 
     const ProductionEntry entry = RecordOf(write, m_port, ok && m_options.assignMac ? FormatMAC(mac) : QString(),
                                            configFile, ProductionRecord::Result(ok, prompter.failure()));
-    if (ok && m_options.assignMac)
-        m_given.insert(macKey(MacDeviceBytes(mac)));
     m_record.append(entry);
     if (deviceRecorded)
         deviceRecorded(entry);

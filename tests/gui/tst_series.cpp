@@ -1,5 +1,6 @@
 #include "Avr910Emulator.h"
 #include "Kavor2Replugger.h"
+#include "RecordLines.h"
 #include "RecordingPrompter.h"
 #include "ScriptedFileChooser.h"
 #include "TempSettings.h"
@@ -36,13 +37,6 @@ void makeWritable(TFmMain& fm) {
     for (const auto& [code, value] : values)
         QVERIFY2(fm.Config.SetValue(code, value, 0), qPrintable(code));
     fm.FillList();
-}
-
-QStringList recordLines(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {QStringLiteral("<unreadable>")};
-    return QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
 }
 
 // Calls `act` every 10 ms while it is alive: the series window lets timers run while it waits and writes,
@@ -203,7 +197,7 @@ void TestSeries::kavorIIDevicesAreWrittenAsTheyArePluggedUntilStop() {
                                   "00:73:11:40:00:04 записано"}));
     QCOMPARE(counts, QStringLiteral("Готово: 3, ошибок: 0"));
     QCOMPARE(RegReadInt(QStringLiteral("LastMACAddr"), 0), 0x400004);
-    const QStringList lines = recordLines(recordPath);
+    const QStringList lines = RecordLines(recordPath);
     QCOMPARE(lines.size(), 4);
     QFile record(recordPath);
     QVERIFY(record.open(QIODevice::ReadOnly));
@@ -277,7 +271,7 @@ void TestSeries::kavorChipsAreWrittenOnEachNextDevice() {
 
     QCOMPARE(m_prompter.texts().join(u'|'), QString());
     QCOMPARE(listed, QStringList({"Mega328P записано"}));
-    QCOMPARE(recordLines(recordPath).size(), 2);
+    QCOMPARE(RecordLines(recordPath).size(), 2);
 }
 
 QTEST_MAIN(TestSeries)

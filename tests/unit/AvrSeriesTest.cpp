@@ -9,6 +9,7 @@
 
 #include "Avr910Emulator.h"
 #include "QtPrinters.h"
+#include "RecordLines.h"
 #include "RecordingOperationView.h"
 #include "WritableConfiguration.h"
 
@@ -34,17 +35,6 @@ QStringList shortFirmware(const KavorChip&) {
     QStringList lines;
     BinToHex(lines, page.data(), int(page.size()), 0);
     return lines;
-}
-
-QStringList recordLines(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {"<unreadable>"};
-    return QString::fromUtf8(file.readAll()).split("\r\n", Qt::SkipEmptyParts);
-}
-
-QString field(const QString& line, int index) {
-    return line.split(u';').value(index);
 }
 
 // The serial programmer with its chip on a pseudo-terminal; the person at it swaps the device after each
@@ -133,19 +123,19 @@ TEST_F(AvrSeriesOnProgrammer, WritesThreeDevicesOneAfterAnotherAndRecordsEach) {
     EXPECT_EQ(commands("e"), 3);
     EXPECT_EQ(commands("m"), 3);
 
-    const QStringList lines = recordLines(recordPath());
+    const QStringList lines = RecordLines(recordPath());
     ASSERT_EQ(lines.size(), 4) << lines.join('\n').toStdString();
     QStringList before;
     QStringList backupKinds;
     for (const QString& line : lines.mid(1)) {
-        EXPECT_EQ(field(line, 1), "Kavor");
-        EXPECT_EQ(field(line, 2), param.Port);
-        EXPECT_EQ(field(line, 3), "Mega168");
-        EXPECT_EQ(field(line, 5), "");
-        EXPECT_EQ(field(line, 6), "объект.kcf");
-        EXPECT_EQ(field(line, 8), "ok");
-        before.append(field(line, 4));
-        const QFileInfo backup(field(line, 7));
+        EXPECT_EQ(RecordField(line, 1), "Kavor");
+        EXPECT_EQ(RecordField(line, 2), param.Port);
+        EXPECT_EQ(RecordField(line, 3), "Mega168");
+        EXPECT_EQ(RecordField(line, 5), "");
+        EXPECT_EQ(RecordField(line, 6), "объект.kcf");
+        EXPECT_EQ(RecordField(line, 8), "ok");
+        before.append(RecordField(line, 4));
+        const QFileInfo backup(RecordField(line, 7));
         EXPECT_TRUE(backup.isFile()) << line.toStdString();
         EXPECT_EQ(backup.absolutePath(), QFileInfo(backups.folder()).absoluteFilePath());
         backupKinds.append(backup.fileName().section(' ', 2));
@@ -154,7 +144,7 @@ TEST_F(AvrSeriesOnProgrammer, WritesThreeDevicesOneAfterAnotherAndRecordsEach) {
     EXPECT_EQ(before, QStringList({"4321", "", ""}));
     EXPECT_EQ(backupKinds, QStringList({"ident 4321.kcf", "unknown.eep", "unknown.eep"}));
     ASSERT_EQ(recorded.size(), 3);
-    EXPECT_EQ(recorded[0].backupFile, field(lines[1], 7));
+    EXPECT_EQ(recorded[0].backupFile, RecordField(lines[1], 7));
 }
 
 TEST_F(AvrSeriesOnProgrammer, AFailedDeviceIsRecordedWithItsMessageAndTheSeriesGoesOn) {
@@ -174,14 +164,14 @@ TEST_F(AvrSeriesOnProgrammer, AFailedDeviceIsRecordedWithItsMessageAndTheSeriesG
 
     EXPECT_EQ(failing.Done(), 1);
     EXPECT_EQ(failing.Failed(), 1);
-    const QStringList lines = recordLines(recordPath());
+    const QStringList lines = RecordLines(recordPath());
     ASSERT_EQ(lines.size(), 3) << lines.join('\n').toStdString();
     QStringList results;
     for (const QString& line : lines.mid(1)) {
-        results.append(field(line, 8));
-        EXPECT_EQ(field(line, 3), "Mega168");
+        results.append(RecordField(line, 8));
+        EXPECT_EQ(RecordField(line, 3), "Mega168");
         // No backup asked for.
-        EXPECT_EQ(field(line, 7), "");
+        EXPECT_EQ(RecordField(line, 7), "");
     }
     EXPECT_EQ(results, QStringList({"Данные прошивки повреждены", "ok"}));
     // The failing device was refused before its erase; the next one was written.
@@ -202,9 +192,9 @@ TEST_F(AvrSeriesOnProgrammer, NoChipKeepsWaitingAndTheChipPutInIsWritten) {
     EXPECT_EQ(noChipMessages, QStringList({NoChipText(), NoChipText()}));
     EXPECT_EQ(series->Done(), 1);
     EXPECT_EQ(series->Failed(), 0);
-    const QStringList lines = recordLines(recordPath());
+    const QStringList lines = RecordLines(recordPath());
     ASSERT_EQ(lines.size(), 2) << lines.join('\n').toStdString();
-    EXPECT_EQ(field(lines[1], 8), "ok");
+    EXPECT_EQ(RecordField(lines[1], 8), "ok");
     // Nothing but the signature reads reached the programmer while there was no chip.
     EXPECT_EQ(commands("e"), 1);
     EXPECT_EQ(backups.list().size(), 1);
@@ -244,7 +234,7 @@ TEST_P(AvrSeriesEnd, ComesBetweenDevicesAndEveryDeviceBeganIsRecorded) {
 
     EXPECT_EQ(series->Done(), c.devices);
     EXPECT_EQ(recorded.size(), c.devices);
-    EXPECT_EQ(recordLines(recordPath()).size(), 1 + c.devices);
+    EXPECT_EQ(RecordLines(recordPath()).size(), 1 + c.devices);
     EXPECT_EQ(commands("e"), c.devices);
 }
 
@@ -271,7 +261,7 @@ TEST_F(AvrSeriesOnProgrammer, ABackupFolderThatCannotBeWrittenEndsTheSeriesBefor
     }
     EXPECT_EQ(asked, 0);
     EXPECT_EQ(programmer->commandLog(), QStringList());
-    EXPECT_EQ(recordLines(recordPath()).size(), 1);
+    EXPECT_EQ(RecordLines(recordPath()).size(), 1);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // on pseudo-terminals, through the same serial code the desktop program uses.
 #include "FakeToolState.h"
 #include "KavorctlFixture.h"
+#include "RecordLines.h"
 
 #include "programming/FirmwareImage.h"
 #include "programming/KavorChip.h"
@@ -109,7 +110,7 @@ TEST_F(KavorctlDevice, SeriesWritesEachNewDeviceWithTheNextMacAndRecordsIt) {
     EXPECT_EQ(run.out, "1\t00:73:11:40:00:03\tok\n2\t00:73:11:40:00:04\tok\n3\t00:73:11:40:00:05\tok\n");
     EXPECT_TRUE(run.err.endsWith("Готово: 3, ошибок: 0\n")) << run.err.toStdString();
     EXPECT_EQ(setting("LastMACAddr").toInt(), 0x400005);
-    const QStringList record = QString::fromUtf8(bytes("series.csv")).split("\r\n", Qt::SkipEmptyParts);
+    const QStringList record = RecordLines(path("series.csv"));
     ASSERT_EQ(record.size(), 5) << record.join('\n').toStdString();
     // Each replugged device had its own serial number before it was written.
     QStringList before;
@@ -143,7 +144,7 @@ TEST_F(KavorctlDevice, CtrlCEndsTheSeriesOnceTheDeviceInHandIsRecorded) {
     EXPECT_EQ(series.exitCode(), 0);
     EXPECT_EQ(QString::fromUtf8(series.readAllStandardOutput()), "1\t\tok\n");
     EXPECT_EQ(fileLines(path("bench.log")).constLast(), "#S");
-    EXPECT_EQ(QString::fromUtf8(bytes("series.csv")).split("\r\n", Qt::SkipEmptyParts).size(), 2);
+    EXPECT_EQ(RecordLines(path("series.csv")).size(), 2);
 }
 
 // At a link of its own: a terminal's own number goes back to the system and may serve another test at once.
@@ -170,7 +171,7 @@ TEST_F(KavorctlDevice, WriteRecordsItsResultAndAFailedWriteSpendsNoMac) {
     const Outcome refused = onDevice({"write", "site.kcf", "--yes", "--mac", "next", "--record", "record.csv"});
     EXPECT_EQ(refused.status, 1);
 
-    const QStringList record = QString::fromUtf8(bytes("record.csv")).split("\r\n", Qt::SkipEmptyParts);
+    const QStringList record = RecordLines(path("record.csv"));
     ASSERT_EQ(record.size(), 3) << record.join('\n').toStdString();
     EXPECT_EQ(record.at(1).section(u';', 5, 5), "00:73:11:40:00:02");
     EXPECT_TRUE(record.at(1).endsWith(";ok")) << record.at(1).toStdString();
@@ -692,14 +693,6 @@ TEST_F(KavorctlAvr, FailuresBeforeTheChipEndWithTheirMessage) {
     EXPECT_TRUE(runs[0].contains("[-cl] [8mhz]")) << runs[0].toStdString();
 }
 
-QStringList recordLines(const QByteArray& record) {
-    return QString::fromUtf8(record).split("\r\n", Qt::SkipEmptyParts);
-}
-
-QString field(const QString& line, int index) {
-    return line.split(u';').value(index);
-}
-
 const QString SeriesQuestion =
     QStringLiteral("Записать в каждое подключаемое устройство текущий набор параметров? Да (--yes)\n");
 
@@ -716,15 +709,15 @@ TEST_F(KavorctlAvr, SeriesWritesADeviceForEachInputLineUntilTheCountOrTheEndOfIn
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "1\t\tok\n2\t\tok\n3\t\tok\n");
     EXPECT_EQ(run.err, SeriesQuestion + "Готово: 1, ошибок: 0\nГотово: 2, ошибок: 0\nГотово: 3, ошибок: 0\n");
-    const QStringList lines = recordLines(bytes("series.csv"));
+    const QStringList lines = RecordLines(path("series.csv"));
     ASSERT_EQ(lines.size(), 4) << lines.join('\n').toStdString();
     for (const QString& line : lines.mid(1)) {
-        EXPECT_EQ(field(line, 1), "Kavor");
-        EXPECT_EQ(field(line, 2), programmer.port());
-        EXPECT_EQ(field(line, 3), "Mega8");
-        EXPECT_EQ(field(line, 6), "one.kcf");
-        EXPECT_TRUE(QFileInfo(field(line, 7)).isFile()) << line.toStdString();
-        EXPECT_EQ(field(line, 8), "ok");
+        EXPECT_EQ(RecordField(line, 1), "Kavor");
+        EXPECT_EQ(RecordField(line, 2), programmer.port());
+        EXPECT_EQ(RecordField(line, 3), "Mega8");
+        EXPECT_EQ(RecordField(line, 6), "one.kcf");
+        EXPECT_TRUE(QFileInfo(RecordField(line, 7)).isFile()) << line.toStdString();
+        EXPECT_EQ(RecordField(line, 8), "ok");
     }
     EXPECT_EQ(listedBackups(ok({"backups"})).size(), 3);
     // Each device had its chip erased for the new firmware.
@@ -735,7 +728,7 @@ TEST_F(KavorctlAvr, SeriesWritesADeviceForEachInputLineUntilTheCountOrTheEndOfIn
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, QString());
     EXPECT_EQ(run.err, SeriesQuestion);
-    EXPECT_EQ(recordLines(bytes("series.csv")).size(), 4);
+    EXPECT_EQ(RecordLines(path("series.csv")).size(), 4);
 }
 
 TEST_F(KavorctlAvr, SeriesWaitsWhileTheProgrammerSeesNoChipAndRecordsNothingForIt) {
@@ -746,7 +739,7 @@ TEST_F(KavorctlAvr, SeriesWaitsWhileTheProgrammerSeesNoChipAndRecordsNothingForI
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, QString());
     EXPECT_EQ(run.err, SeriesQuestion + NoChipText() + "\n" + NoChipText() + "\n");
-    EXPECT_EQ(recordLines(bytes("series.csv")).size(), 1);
+    EXPECT_EQ(RecordLines(path("series.csv")).size(), 1);
 }
 
 TEST_F(KavorctlAvr, WriteRecordsItsLineAndARecordThatCannotBeOpenedStopsItFirst) {
@@ -771,19 +764,19 @@ TEST_F(KavorctlAvr, WriteRecordsItsLineAndARecordThatCannotBeOpenedStopsItFirst)
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, QString());
 
-    const QStringList lines = recordLines(bytes("write.csv"));
+    const QStringList lines = RecordLines(path("write.csv"));
     ASSERT_EQ(lines.size(), 4) << lines.join('\n').toStdString();
     QStringList before;
     QStringList results;
     for (const QString& line : lines.mid(1)) {
-        EXPECT_EQ(field(line, 2), programmer.port());
-        EXPECT_EQ(field(line, 3), "Mega8");
-        before.append(field(line, 4));
-        results.append(field(line, 8));
+        EXPECT_EQ(RecordField(line, 2), programmer.port());
+        EXPECT_EQ(RecordField(line, 3), "Mega8");
+        before.append(RecordField(line, 4));
+        results.append(RecordField(line, 8));
     }
     EXPECT_EQ(before, QStringList({"", "4321", ""}));
     EXPECT_EQ(results, QStringList({"ok", "ok", "Данное устройство не поддерживает протокол Kolvet"}));
-    EXPECT_TRUE(field(lines[2], 7).endsWith("Kavor ident 4321.kcf")) << lines[2].toStdString();
+    EXPECT_TRUE(RecordField(lines[2], 7).endsWith("Kavor ident 4321.kcf")) << lines[2].toStdString();
 }
 
 using KavorctlFirmware = KavorctlFixture;

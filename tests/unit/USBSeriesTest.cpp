@@ -10,6 +10,7 @@
 
 #include "Kavor2Replugger.h"
 #include "QtPrinters.h"
+#include "RecordLines.h"
 #include "TempSettings.h"
 
 #include <gtest/gtest.h>
@@ -51,17 +52,6 @@ public:
     QList<SerialPortDescription> availablePorts() const override { return ports; }
     QList<SerialPortDescription> ports;
 };
-
-QStringList recordLines(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {"<unreadable>"};
-    return QString::fromUtf8(file.readAll()).split("\r\n", Qt::SkipEmptyParts);
-}
-
-QString field(const QString& line, int index) {
-    return line.split(u';').value(index);
-}
 
 // What a device holds, as a read decodes it, with one value of the site changed.
 TConfig siteConfiguration(const Kavor2Emulator& device) {
@@ -126,24 +116,24 @@ TEST_F(USBSeriesOnEmulators, WritesEachDeviceWithTheNextMacAndARefusingDeviceLea
     EXPECT_EQ(macsAtUnplug, QStringList({"64,0,2", "65,0,2", "64,0,3", "64,0,4", "64,0,5", "64,0,6"}));
     EXPECT_EQ(RegReadInt("LastMACAddr", 0), 0x400006);
 
-    const QStringList lines = recordLines(recordPath());
+    const QStringList lines = RecordLines(recordPath());
     ASSERT_EQ(lines.size(), 7) << lines.join('\n').toStdString();
     QStringList written;
     QStringList results;
     for (const QString& line : lines.mid(1)) {
-        written.append(field(line, 5));
-        results.append(field(line, 8).left(6));
-        EXPECT_EQ(field(line, 1), "Kavor-II");
-        EXPECT_EQ(field(line, 2), link);
-        EXPECT_EQ(field(line, 3), "2.07");
-        EXPECT_EQ(field(line, 6), "объект.kcf");
+        written.append(RecordField(line, 5));
+        results.append(RecordField(line, 8).left(6));
+        EXPECT_EQ(RecordField(line, 1), "Kavor-II");
+        EXPECT_EQ(RecordField(line, 2), link);
+        EXPECT_EQ(RecordField(line, 3), "2.07");
+        EXPECT_EQ(RecordField(line, 6), "объект.kcf");
     }
     EXPECT_EQ(written, QStringList({"00:73:11:40:00:02", "", "00:73:11:40:00:03", "00:73:11:40:00:04",
                                     "00:73:11:40:00:05", "00:73:11:40:00:06"}));
     EXPECT_EQ(results, QStringList({"ok", "Ошибка", "ok", "ok", "ok", "ok"}));
     // The device before: the address each device had when plugged.
-    EXPECT_EQ(field(lines.at(3), 4), "00:73:11:41:00:03");
-    EXPECT_FALSE(field(lines.at(1), 7).isEmpty()) << "backup of the first device";
+    EXPECT_EQ(RecordField(lines.at(3), 4), "00:73:11:41:00:03");
+    EXPECT_FALSE(RecordField(lines.at(1), 7).isEmpty()) << "backup of the first device";
 }
 
 TEST_F(USBSeriesOnEmulators, ADeviceLeftPluggedIsNotWrittenAgainAndStopEndsTheWait) {
@@ -154,9 +144,9 @@ TEST_F(USBSeriesOnEmulators, ADeviceLeftPluggedIsNotWrittenAgainAndStopEndsTheWa
     };
     run({});
 
-    EXPECT_EQ(series->Done(), 1) << recordLines(recordPath()).join('\n').toStdString();
+    EXPECT_EQ(series->Done(), 1) << RecordLines(recordPath()).join('\n').toStdString();
     EXPECT_EQ(devices.device()->commandLog().count("#V"), 1);
-    EXPECT_EQ(recordLines(recordPath()).size(), 2);
+    EXPECT_EQ(RecordLines(recordPath()).size(), 2);
 }
 
 // A device that takes its port away while it restarts after the write, and one plugged in again later,
@@ -193,7 +183,7 @@ TEST_F(USBSeriesOnEmulators, ADeviceComingBackWithTheAddressItWasGivenIsNotWritt
     EXPECT_EQ(series->Done(), 3);
     EXPECT_EQ(devices.plugged(), 5);
     EXPECT_EQ(RegReadInt("LastMACAddr", 0), 0x400004);
-    EXPECT_EQ(recordLines(recordPath()).size(), 4);
+    EXPECT_EQ(RecordLines(recordPath()).size(), 4);
 }
 
 TEST_F(USBSeriesOnEmulators, StopDuringAWriteLetsThatDeviceFinishAndBeRecorded) {
@@ -210,7 +200,7 @@ TEST_F(USBSeriesOnEmulators, StopDuringAWriteLetsThatDeviceFinishAndBeRecorded) 
     EXPECT_EQ(series->Done(), 2);
     EXPECT_EQ(devices.plugged(), 2);
     EXPECT_EQ(devices.device()->commandLog().constLast(), "#S");
-    EXPECT_EQ(recordLines(recordPath()).size(), 3);
+    EXPECT_EQ(RecordLines(recordPath()).size(), 3);
 }
 
 TEST(USBSeries, APortIsThereWhenListedByNameOrWhenItsPathLeadsToSomething) {
